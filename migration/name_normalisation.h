@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace migration {
+
+// Removes the title prefixes "DR. ", then "DRA. ", then "RA. ", each at most once and in that order.
+std::string_view StripTitles(std::string_view name);
+
+// Replaces the accented capitals of Windows-1252 by plain ones and the apostrophe by a
+// grave accent, byte for byte, so that a name can stand inside a single-quoted SQL literal.
+std::string FoldAccents(std::string_view name);
+
+// Trims the name, capitalises each word, keeps the first, second and last words whole
+// (and the word after a particle in second place), drops the other particles and
+// reduces the other middle words to an initial: "JOSE CARLOS DA SILVA SANTOS" gives
+// "Jose Carlos S. Santos". A name that is blank gives an empty name.
+std::string FormatDoctorName(std::string_view name);
+
+// The whole treatment of a register name: titles, accents, then the format above.
+std::string NormaliseDoctorName(std::string_view name);
+
+// The same treatment, reusing its buffers from one name to the next; the result is
+// valid until the next call.
+class DoctorNameNormaliser {
+ public:
+  std::string_view operator()(std::string_view name);
+
+ private:
+  std::string folded_;
+  std::string formatted_;
+};
+
+// Writes FoldAccents of `name` into `out`, replacing its content.
+void FoldAccentsInto(std::string_view name, std::string& out);
+// Writes FormatDoctorName of `name` into `out`, replacing its content.
+void FormatDoctorNameInto(std::string_view name, std::string& out);
+
+}  // namespace migration

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text_file.h"
+
+namespace migration {
+
+// The most bytes a field of a record, or a normalised name, holds; longer values keep their first bytes.
+inline constexpr std::size_t FieldLimit = 200;
+
+// One line of the council's register. The fields are views into that line.
+struct DoctorRecord {
+  std::string_view Crm;     // register number
+  std::string_view Name;    // the name as written in the file
+  std::string_view Status;  // registration status; "ATIVO" for an active doctor
+};
+
+// Position (from 0) of the first TAB at or after `start`; the line's length when there is none.
+std::size_t FindTab(std::string_view line, std::size_t start);
+
+// Cuts a register line into its record: register number up to the first TAB, one
+// byte skipped, the name up to the next TAB, the status up to the next; the rest is
+// ignored. Malformed lines give empty or shortened fields, never an error.
+DoctorRecord SplitRegisterLine(std::string_view line);
+
+// Reads the register line by line. A line ends at LF or CR LF; a CR alone is
+// dropped; byte 26 (Ctrl-Z) ends a line, and at the start of a line ends the file.
+// Every failure of the file raises platform::FileError.
+class RegisterFileReader {
+ public:
+  // Opens the register for reading; an empty path reads the process's standard input.
+  void Open(const std::string& path);
+  bool AtEnd();
+  // The next line without its line break; valid until the next call.
+  std::string_view ReadLine();
+  void Close();
+
+ private:
+  void CollectContent();
+  void SkipRestOfLine();
+
+  platform::InputTextFile file_;
+  std::string line_;
+};
+
+}  // namespace migration

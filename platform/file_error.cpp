@@ -1,0 +1,26 @@
+#include "file_error.h"
+
+namespace platform {
+
+std::string FileErrorText(int errorCode) {
+  switch (errorCode) {
+    case code::FileNotFound: return "File not found";
+    case code::PathNotFound: return "Invalid filename";
+    case code::TooManyOpenFiles: return "Too many open files";
+    case code::AccessDenied: return "File access denied";
+    default: return "I/O error " + std::to_string(errorCode);
+  }
+}
+
+FileError::FileError(int errorCode) : std::runtime_error(FileErrorText(errorCode)), errorCode_(errorCode) {}
+
+void ThrowFileError(int errorCode) { throw FileError(errorCode); }
+
+std::string WithClosingFullStop(std::string text) {
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
+    text += '.';
+  }
+  return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// The operating system's error codes that a run can meet, in the numbering of
+// the clinic's Windows desktops; every backend reports failures in these terms.
+namespace code {
+inline constexpr int FileNotFound = 2;
+inline constexpr int PathNotFound = 3;
+inline constexpr int TooManyOpenFiles = 4;
+inline constexpr int AccessDenied = 5;
+inline constexpr int InvalidHandle = 6;
+inline constexpr int SharingViolation = 32;
+inline constexpr int DiskFull = 112;
+}  // namespace code
+
+// The text the user reads for an error code: "File not found", "Invalid filename",
+// "Too many open files", "File access denied", otherwise "I/O error N".
+std::string FileErrorText(int errorCode);
+
+// A failed file operation. It ends a run; nothing in the program recovers from it.
+class FileError : public std::runtime_error {
+ public:
+  explicit FileError(int errorCode);
+  int Code() const noexcept { return errorCode_; }
+
+ private:
+  int errorCode_;
+};
+
+[[noreturn]] void ThrowFileError(int errorCode);
+
+// The failure's text as the error display shows it: a full stop is added when the
+// text's last character sorts after the full stop ("File not found.", "I/O error 32.").
+std::string WithClosingFullStop(std::string text);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace platform::posix {
+
+// Every operating-system call of the file layer goes through this table, so that a
+// test can force a full disk or a refused access without a real fault.
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, size_t size);
+  ssize_t (*write)(int fd, const void* buffer, size_t size);
+  int (*close)(int fd);
+  int (*fstat)(int fd, struct stat* status);
+  int (*stat)(const char* path, struct stat* status);
+  // Takes an open-file-description lock (F_OFD_SETLK) without waiting.
+  int (*lock)(int fd, struct flock* range);
+  int (*ftruncate)(int fd, off_t length);
+};
+
+// The calls in force; the real ones unless a test replaced some.
+SystemCalls& Os();
+
+// Restores the calls in force at its construction when it goes.
+class ScopedSystemCalls {
+ public:
+  ScopedSystemCalls() : saved_(Os()) {}
+  ~ScopedSystemCalls() { Os() = saved_; }
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  SystemCalls saved_;
+};
+
+// The Windows error code for an errno of a failed call on `path` (see error_codes.cpp).
+int WindowsCodeFromErrno(int error, const char* path);
+
+}  // namespace platform::posix
