@@ -1,4 +1,7 @@
 // migrar-medicos: writes the load script of a council register without a window.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -7,6 +10,7 @@
 #include "command_line.h"
 #include "file_error.h"
 #include "migration_run.h"
+#include "text_file.h"
 #include "utf8_output.h"
 
 namespace {
@@ -43,6 +47,21 @@ class TerminalServices : public migration::RunServices {
   cli::Utf8Output progress_{stdout};
 };
 
+// A descriptor 0, 1 or 2 that the parent closed would otherwise be handed to the
+// register or the script when they are opened.
+void EnsureStandardDescriptorsTaken() {
+  if (fcntl(STDIN_FILENO, F_GETFD) < 0) platform::DetachStandardInput();
+  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) < 0) {
+      const int opened = open("/dev/null", O_WRONLY);
+      if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+}
+
 int UsageError(const std::string& error) {
   std::fprintf(stderr, "migrar-medicos: %s\n%s", error.c_str(), cli::Usage);
   return ExitUsage;
@@ -51,6 +70,7 @@ int UsageError(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EnsureStandardDescriptorsTaken();
   // A reader of the progress lines that goes away must not end the run half-written.
   std::signal(SIGPIPE, SIG_IGN);
 
