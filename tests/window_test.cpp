@@ -1,0 +1,295 @@
+// The window as a user meets it: typed file names, clicks and keys, and what it then shows.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "Unit1.h"
+#include "application_title.h"
+#include "instruction_text.h"
+#include "test_support.h"
+#include "posix/system_calls.h"
+#include "text_file.h"
+
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+namespace {
+
+struct ShownBox {
+  QString kind;
+  QString title;
+  QString text;
+  QString memoText;  // what Memo1 showed while the box was up
+};
+
+QString MemoTextOf(QWidget* form) { return form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText(); }
+
+// Message boxes that are recorded instead of shown.
+class RecordedBoxes : public window::MessageBoxes {
+ public:
+  explicit RecordedBoxes(std::vector<ShownBox>& shown) : shown_(shown) {}
+  void ShowCompletion(QWidget* parent, const QString& title, const QString& text) override {
+    shown_.push_back({QStringLiteral("completion"), title, text, MemoTextOf(parent)});
+  }
+  void ShowError(QWidget* parent, const QString& title, const QString& text) override {
+    shown_.push_back({QStringLiteral("error"), title, text, MemoTextOf(parent)});
+  }
+
+ private:
+  std::vector<ShownBox>& shown_;
+};
+
+// A file dialog that answers with the next of its prepared answers.
+class ScriptedOpenDialog : public window::OpenDialog {
+ public:
+  std::vector<std::optional<QString>> answers;
+  std::vector<QString> initialFiles;
+
+ protected:
+  std::optional<QString> AskForFile(QWidget*, const QString& initialFile) override {
+    initialFiles.push_back(initialFile);
+    std::optional<QString> answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+};
+
+const char* const WorkedRegister =
+    "301\txDR. JOSE CARLOS DA SILVA SANTOS\tATIVO\tBH\r\n"
+    "302\txANA SOUZA\tINATIVO\tBH\r\n"
+    "303\txDRA. MARIA DE LOURDES PEREIRA\tATIVO\tBH\r\n";
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    folder = std::make_unique<TempFolder>();
+    shown.clear();
+    auto dialog = std::make_unique<ScriptedOpenDialog>();
+    openDialog = dialog.get();
+    form = std::make_unique<TForm1>(folder->File("MedicosAtivos.sql"), std::move(dialog),
+                                    std::make_unique<RecordedBoxes>(shown));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+  }
+  void cleanup() { form.reset(); }
+
+  void instructionTextIsShownUntilTheFirstRun() {
+    const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 19);
+    QCOMPARE(lines[1], QStringLiteral("  INSTRUÇÕES:"));
+    QCOMPARE(lines[3], QStringLiteral("  1) Acesse o link "));
+    QVERIFY(lines[5].startsWith(QStringLiteral("        http")));
+    QVERIFY(lines[5].endsWith(QStringLiteral("/v2/sys-php/pesquisa-medicos/pesquisa-medicos1.php")));
+    QCOMPARE(lines[7], QStringLiteral("  2) Acione a opção"));
+    QCOMPARE(lines[9], QStringLiteral("        \"Arquivo com a relação de todos os médicos inscritos\""));
+    QCOMPARE(lines[11], QStringLiteral("        Será feito o download do arquivo MEDICOS.TXT contendo"));
+    QCOMPARE(lines[12], QStringLiteral("        todos os médicos inscritos no CRM."));
+    QCOMPARE(lines[14], QStringLiteral("   3)  Descompacte o arquivo baixado antes de usá-lo na migração"));
+    QCOMPARE(lines[15], QStringLiteral("        porque ele vem COMPACTADO."));
+    QCOMPARE(lines[16], QString(9, QLatin1Char(' ')));
+    for (int empty : {0, 2, 4, 6, 8, 10, 13, 17, 18}) QVERIFY2(lines[empty].isEmpty(), qPrintable(QString::number(empty)));
+  }
+
+  void componentsSitWhereTheLayoutPutsThem() {
+    QCOMPARE(form->windowTitle(), QStringLiteral("  Migrar médicos do CRM para o DROVANTE"));
+    QCOMPARE(form->Label1->geometry(), QRect(17, 16, 377, 16));
+    QCOMPARE(form->Edit1->geometry(), QRect(17, 40, 406, 24));
+    QCOMPARE(form->SpeedButton1->geometry(), QRect(434, 40, 23, 22));
+    QCOMPARE(form->BitBtn1->geometry(), QRect(17, 74, 440, 33));
+    QCOMPARE(form->Memo1->geometry(), QRect(17, 136, 440, 257));
+    QCOMPARE(form->BitBtn1->text(), QStringLiteral("Migrar médicos"));
+    QCOMPARE(form->Label1->text(), QStringLiteral("Arquivo texto do Conselho Regional de Medicina a ser migrado"));
+    QTRY_COMPARE(form->frameGeometry().size(), QSize(482, 457));
+    QCOMPARE(form->Label1->font().pixelSize(), 13);
+    QVERIFY(QFontMetrics(form->Label1->font()).horizontalAdvance(form->Label1->text()) <= 377);
+    QCOMPARE(form->Memo1->font().pixelSize(), 11);
+  }
+
+  void componentsStayPutWhenTheWindowGrows() {
+    form->resize(900, 700);
+    QCOMPARE(form->BitBtn1->geometry(), QRect(17, 74, 440, 33));
+    QCOMPARE(form->Memo1->geometry(), QRect(17, 136, 440, 257));
+  }
+
+  void focusStartsOnTheButtonAndTabFollowsTheOrder() {
+    QCOMPARE(QApplication::focusWidget(), form->BitBtn1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->Edit1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->Memo1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->BitBtn1);
+    QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+  }
+
+  void memoWrapsWithoutScrollBarsAndTakesEnter() {
+    QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!form->Memo1->isReadOnly());
+    form->Memo1->setFocus();
+    const int blocks = form->Memo1->blockCount();
+    QTest::keyClick(form->Memo1, Qt::Key_Return);
+    QCOMPARE(form->Memo1->blockCount(), blocks + 1);
+    QVERIFY(shown.empty());
+  }
+
+  void aRunFillsMemoAndShowsTheCompletionMessage() {
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    QTest::keyClicks(form->Edit1, QString::fromStdString(folder->File("MEDICOS.TXT")));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("00001 -> CRM: 301   Nome: Jose Carlos S. Santos\n"
+                                                        "00002 -> CRM: 303   Nome: Maria de Lourdes Pereira"));
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].kind, QStringLiteral("completion"));
+    QCOMPARE(shown[0].memoText, form->Memo1->toPlainText());
+    QCOMPARE(shown[0].title, QApplication::applicationName());
+    QCOMPARE(shown[0].text, QStringLiteral("Foi criado o arquivo \"") + QString::fromStdString(folder->File("MedicosAtivos.sql")) +
+                                QStringLiteral("\"\ncontendo o script a ser executado no IBExpert para\n"
+                                               "carregar o cadastro de médicos do DROVANTE."));
+    QCOMPARE(ReadFile(folder->File("MedicosAtivos.sql")).substr(0, 6), std::string("Insert"));
+  }
+
+  void progressLinesShowTheirAccentedBytes() {
+    WriteFile(folder->File("MEDICOS.TXT"), "9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n");
+    form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("00001 -> CRM: 9é   Nome: José Antônio"));
+  }
+
+  void enterOnTheButtonOrInTheFileNameStartsARun() {
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
+    QTest::keyClick(form->BitBtn1, Qt::Key_Return);
+    QCOMPARE(shown.size(), size_t{1});
+    QTest::keyClick(form->BitBtn1, Qt::Key_Space);
+    QCOMPARE(shown.size(), size_t{2});
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    QCOMPARE(shown.size(), size_t{3});
+    for (const ShownBox& box : shown) QCOMPARE(box.kind, QStringLiteral("completion"));
+  }
+
+  void aFailedRunShowsItsTextWithAFullStopAndTheWindowGoesOn() {
+    form->Edit1->setText(QString::fromStdString(folder->File("missing.txt")));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].kind, QStringLiteral("error"));
+    QCOMPARE(shown[0].text, QStringLiteral("File not found."));
+    QCOMPARE(shown[0].title, QApplication::applicationName());
+    QCOMPARE(form->Memo1->toPlainText(), window::InstructionText());
+    QVERIFY(form->isEnabled());
+
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(shown.size(), size_t{2});
+    QCOMPARE(shown[1].kind, QStringLiteral("completion"));
+  }
+
+  void aRunThatFailsMidwayKeepsTheLinesShownSoFar() {
+    std::string content;
+    for (int i = 0; i < 50; ++i) content += std::to_string(100 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
+    WriteFile(folder->File("MEDICOS.TXT"), content);
+    form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
+    platform::posix::ScopedSystemCalls restore;
+    static int readsLeft;
+    static ssize_t (*realRead)(int, void*, size_t);
+    readsLeft = 3;
+    realRead = platform::posix::Os().read;
+    platform::posix::Os().read = [](int fd, void* buffer, size_t size) -> ssize_t {
+      if (readsLeft-- == 0) {
+        errno = EIO;
+        return -1;
+      }
+      return realRead(fd, buffer, std::min<size_t>(size, 100));
+    };
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].text, QStringLiteral("I/O error 1117."));
+    QVERIFY(shown[0].memoText.startsWith(QStringLiteral("00001 -> CRM: 100   Nome: Ana Souza\n00002")));
+    QCOMPARE(form->Memo1->toPlainText(), shown[0].memoText);
+  }
+
+  void theScriptAsRegisterShowsErrorThirtyTwo() {
+    form->Edit1->setText(QString::fromStdString(folder->File("MedicosAtivos.sql")));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].text, QStringLiteral("I/O error 32."));
+  }
+
+  void anEmptyFileNameMeetsTheMissingStandardInput() {
+    const int saved = dup(STDIN_FILENO);
+    platform::DetachStandardInput();
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    QCOMPARE(shown.size(), size_t{1});
+    QCOMPARE(shown[0].text, QStringLiteral("I/O error 6."));
+  }
+
+  void theFileDialogFillsTheFileNameAndACancelLeavesIt() {
+    openDialog->answers = {QStringLiteral("/data/MEDICOS.TXT"), std::nullopt, std::nullopt};
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("/data/MEDICOS.TXT"));
+
+    form->Edit1->setText(QStringLiteral("typed by hand.txt"));
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("typed by hand.txt"));
+    QCOMPARE(openDialog->initialFiles, (std::vector<QString>{QString(), QStringLiteral("/data/MEDICOS.TXT")}));
+
+    form->Edit1->clear();
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), QString());
+  }
+
+  void cancellingBeforeAnyChoiceKeepsTheTypedName() {
+    openDialog->answers = {std::nullopt};
+    form->Edit1->setText(QStringLiteral("C:\\MEDICOS.TXT"));
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("C:\\MEDICOS.TXT"));
+  }
+
+  void applicationTitleComesFromTheExecutableName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("folder and extension") << "/opt/drovante/MIGRAR.EXE" << "Migrar";
+    QTest::newRow("first full stop") << "C:\\Drovante\\MigrarMedicos.v2.exe" << "Migrarmedicos";
+    QTest::newRow("no extension") << "/usr/bin/MigrarMedicos" << "Migrarmedicos";
+    QTest::newRow("lower-case first") << "migrar-medicos" << "migrar-medicos";
+    QTest::newRow("accented") << "/x/MÉDICOS.exe" << "Médicos";
+  }
+  void applicationTitleComesFromTheExecutableName() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(window::ApplicationTitle(path), title);
+  }
+
+ private:
+  std::unique_ptr<TempFolder> folder;
+  std::vector<ShownBox> shown;
+  ScriptedOpenDialog* openDialog = nullptr;
+  std::unique_ptr<TForm1> form;
+};
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(window::ApplicationTitle(QCoreApplication::applicationFilePath()));
+  WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
