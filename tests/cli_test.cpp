@@ -1,6 +1,9 @@
 // migrar-medicos as a user meets it: a process with arguments, exit status and output.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,10 +31,10 @@ struct Outcome {
   std::string err;
 };
 
-// Runs migrar-medicos with `arguments`, standard input from `inputPath` ("" for
+// Runs `program` with `arguments`, standard input from `inputPath` ("" for
 // /dev/null, "-" for none at all) and `extraEnvironment` added.
-Outcome RunProgram(const std::vector<std::string>& arguments, const std::string& inputPath = "",
-                   const std::vector<std::string>& extraEnvironment = {}) {
+Outcome RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& inputPath = "", const std::vector<std::string>& extraEnvironment = {}) {
   TempFolder capture;
   const std::string outPath = capture.File("out"), errPath = capture.File("err");
   posix_spawn_file_actions_t actions;
@@ -44,7 +47,7 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const std::string&
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-  std::vector<std::string> argumentStrings{MIGRAR_CLI};
+  std::vector<std::string> argumentStrings{program};
   argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : argumentStrings) argv.push_back(a.data());
@@ -66,7 +69,7 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const std::string&
 
   pid_t pid = 0;
   Outcome outcome;
-  if (posix_spawn(&pid, MIGRAR_CLI, &actions, nullptr, argv.data(), envp.data()) == 0) {
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -75,6 +78,11 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const std::string&
   outcome.out = ReadFile(outPath);
   outcome.err = ReadFile(errPath);
   return outcome;
+}
+
+Outcome RunProgram(const std::vector<std::string>& arguments, const std::string& inputPath = "",
+                   const std::vector<std::string>& extraEnvironment = {}) {
+  return RunCommand(MIGRAR_CLI, arguments, inputPath, extraEnvironment);
 }
 
 const std::string WorkedScript = Statement("301", "Jose Carlos S. Santos") +
@@ -186,6 +194,105 @@ TEST_F(CommandLineProgramTest, HelpAndVersion) {
   const Outcome version = RunProgram({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("migrar-medicos ", 0), 0u);
+}
+
+TEST_F(CommandLineProgramTest, AFullDiskEndsWithErrorCode112) {
+  WriteFile(registerPath, WorkedRegister);
+  const Outcome outcome = RunProgram({"-q", "-o", "/dev/full", registerPath});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "I/O error 112.\n");
+}
+
+TEST_F(CommandLineProgramTest, APipeWhoseWriterGoesAwayMidLineEndsTheRegister) {
+  const std::string fifo = folder.File("register.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    const std::string partial = "301\txANA SOUZA\tATIVO\tBH\r\n302\txBIA LIMA\tATI";
+    const bool written = write(fd, partial.data(), partial.size()) == static_cast<ssize_t>(partial.size());
+    _exit(written ? 0 : 1);
+  }
+  const Outcome outcome = RunProgram({"-q", "-o", scriptPath, fifo});
+  int status = 0;
+  waitpid(writer, &status, 0);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(scriptPath), Statement("301", "Ana Souza") + "Commit work;\r\n");
+}
+
+TEST_F(CommandLineProgramTest, ALineOfTensOfMegabytesKeepsItsFirstBytes) {
+  std::string name(40 * 1024 * 1024, 'A');
+  WriteFile(registerPath, "9\tx" + name + "\tATIVO\tMG\r\n10\txBIA LIMA\tATIVO\r\n");
+  const Outcome outcome = RunProgram({"-q", "-o", scriptPath, registerPath});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  name = "A" + std::string(199, 'a');
+  EXPECT_EQ(ReadFile(scriptPath), Statement("9", name) + Statement("10", "Bia Lima") + "Commit work;\r\n");
+}
+
+TEST_F(CommandLineProgramTest, RegistersThatAreNotRegularFiles) {
+  struct Case {
+    std::string registerPath;
+    int exitCode;
+    std::string err;
+  };
+  const std::string socketPath = folder.File("register.socket");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const Case cases[] = {
+      {"/dev/null", 0, ""},
+      {folder.Path(), 1, "File access denied.\n"},
+      {socketPath, 1, "I/O error 21.\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunProgram({"-q", "-o", scriptPath, c.registerPath});
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.registerPath;
+    EXPECT_EQ(outcome.err, c.err) << c.registerPath;
+  }
+  close(listener);
+  EXPECT_EQ(ReadFile(scriptPath), "");
+}
+
+// The checks of access rights need a user that the system refuses: as root, the
+// program runs as nobody through setpriv.
+class AccessRightsTest : public CommandLineProgramTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
+    program = folder.File("migrar-medicos");
+    std::filesystem::copy_file(MIGRAR_CLI, program);
+    if (geteuid() == 0) {
+      if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv: access rights not tested";
+      prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+      program = "/usr/bin/setpriv";
+    }
+  }
+  Outcome RunUnprivileged(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), prefix.begin(), prefix.end());
+    return RunCommand(program, arguments);
+  }
+  std::string program;
+  std::vector<std::string> prefix;
+};
+
+TEST_F(AccessRightsTest, AnUnreadableRegisterIsRefused) {
+  WriteFile(registerPath, WorkedRegister);
+  std::filesystem::permissions(registerPath, std::filesystem::perms::none);
+  const Outcome outcome = RunUnprivileged({"-q", "-o", scriptPath, registerPath});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "File access denied.\n");
+}
+
+TEST_F(AccessRightsTest, AScriptFolderWithoutWriteAccessIsRefused) {
+  WriteFile(registerPath, WorkedRegister);
+  std::filesystem::permissions(registerPath, std::filesystem::perms::all);
+  std::filesystem::create_directory(folder.File("locked"));
+  std::filesystem::permissions(folder.File("locked"), std::filesystem::perms::owner_all);
+  const Outcome outcome = RunUnprivileged({"-q", "-o", folder.File("locked/MedicosAtivos.sql"), registerPath});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "File access denied.\n");
 }
 
 TEST(ParseCommandLineTest, ReadsOptionsAndTheRegister) {
