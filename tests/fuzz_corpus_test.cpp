@@ -1,0 +1,35 @@
+// Replays every input the fuzzers keep, so that what once broke a rule stays fixed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "invariants.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::filesystem::path> CorpusFiles(const char* target) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(MIGRAR_TEST_DATA) + "/fuzz-corpus/" + target)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  return files;
+}
+
+TEST(FuzzCorpusTest, RegisterRunRulesHoldForEveryKeptInput) {
+  const auto files = CorpusFiles("register_run");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    EXPECT_EQ(fuzzing::CheckRegisterRun(testing_support::ReadFile(file.string())), "") << file;
+  }
+}
+
+TEST(FuzzCorpusTest, NameRulesHoldForEveryKeptInput) {
+  const auto files = CorpusFiles("name_normalisation");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    EXPECT_EQ(fuzzing::CheckNameNormalisation(testing_support::ReadFile(file.string())), "") << file;
+  }
+}
+
+}  // namespace
