@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "byte_search.h"
 #include "name_normalisation.h"
 #include "register_file_reader.h"
 #include "text_file.h"
@@ -19,10 +20,12 @@ constexpr std::string_view CommitLine = "Commit work;\r\n";
 // and let the next register number be read as SQL, so it never reaches the script.
 // A quote is doubled so that the value stays one SQL string literal.
 void AppendSqlStringContent(std::string_view value, std::string& out) {
-  for (char c : value) {
-    if (c == '\0') continue;
-    if (c == '\'') out += '\'';
-    out += c;
+  for (;;) {
+    const std::size_t special = FindFirstOf(value, '\'', '\0', '\'');
+    out.append(value.data(), special);
+    if (special == value.size()) return;
+    if (value[special] == '\'') out += "''";
+    value.remove_prefix(special + 1);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "register_file_reader.h"
 
@@ -10,10 +11,11 @@ namespace migration {
 namespace {
 
 constexpr char Space = ' ';
+using ByteMap = std::array<char, 256>;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -25,30 +27,55 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 
 std::string_view CutToFieldLimit(std::string_view text) { return text.substr(0, FieldLimit); }
 
+constexpr ByteMap IdentityMap() {
+  ByteMap map{};
+  for (int b = 0; b < 256; ++b) map[static_cast<std::size_t>(b)] = static_cast<char>(b);
+  return map;
+}
+
+constexpr ByteMap AccentFoldingMap() {
+  ByteMap map = IdentityMap();
+  auto fold = [&map](int from, char to) { map[static_cast<std::size_t>(from)] = to; };
+  fold('\'', '`');
+  for (int b : {0xC0, 0xC1, 0xC2, 0xC3}) fold(b, 'A');  // À Á Â Ã
+  fold(0xC7, 'C');                                     // Ç
+  for (int b : {0xC9, 0xCA}) fold(b, 'E');             // É Ê
+  fold(0xCD, 'I');                                     // Í
+  for (int b : {0xD3, 0xD4, 0xD5}) fold(b, 'O');       // Ó Ô Õ
+  for (int b : {0xDA, 0xDC}) fold(b, 'U');             // Ú Ü
+  return map;
+}
+
+constexpr ByteMap AccentFolding = AccentFoldingMap();
+
+// The ASCII case of each byte, after an optional folding of accents: the formatter
+// reads the register's bytes through these, so folding costs no pass of its own.
+struct CaseMaps {
+  ByteMap upper;
+  ByteMap lower;
+};
+
+constexpr CaseMaps MakeCaseMaps(const ByteMap& folding) {
+  CaseMaps maps{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    maps.upper[b] = AsciiUpper(folding[b]);
+    maps.lower[b] = AsciiLower(folding[b]);
+  }
+  return maps;
+}
+
+constexpr CaseMaps PlainCase = MakeCaseMaps(IdentityMap());
+constexpr CaseMaps FoldedCase = MakeCaseMaps(AccentFolding);
+
+char Mapped(const ByteMap& map, char c) { return map[static_cast<unsigned char>(c)]; }
+
 // de, da, do, das, dos in any ASCII case.
-bool IsParticle(std::string_view word) {
-  if (word.size() < 2 || word.size() > 3) return false;
-  if (ToLower(word[0]) != 'd') return false;
-  const char vowel = ToLower(word[1]);
+bool IsParticle(std::string_view word, const CaseMaps& maps) {
+  if (word.size() < 2 || word.size() > 3 || Mapped(maps.lower, word[0]) != 'd') return false;
+  const char vowel = Mapped(maps.lower, word[1]);
   if (word.size() == 2) return vowel == 'e' || vowel == 'a' || vowel == 'o';
-  return (vowel == 'a' || vowel == 'o') && ToLower(word[2]) == 's';
+  return (vowel == 'a' || vowel == 'o') && Mapped(maps.lower, word[2]) == 's';
 }
-
-constexpr std::array<char, 256> AccentFoldingTable() {
-  std::array<char, 256> table{};
-  for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = static_cast<char>(b);
-  auto map = [&table](int from, char to) { table[static_cast<std::size_t>(from)] = to; };
-  map('\'', '`');
-  for (int b : {0xC0, 0xC1, 0xC2, 0xC3}) map(b, 'A');  // À Á Â Ã
-  map(0xC7, 'C');                                     // Ç
-  for (int b : {0xC9, 0xCA}) map(b, 'E');             // É Ê
-  map(0xCD, 'I');                                     // Í
-  for (int b : {0xD3, 0xD4, 0xD5}) map(b, 'O');       // Ó Ô Õ
-  for (int b : {0xDA, 0xDC}) map(b, 'U');             // Ú Ü
-  return table;
-}
-
-constexpr std::array<char, 256> AccentFolding = AccentFoldingTable();
 
 // The words of a trimmed name: cut at spaces, a run of spaces counting as one.
 class Words {
@@ -67,43 +94,68 @@ class Words {
   std::string_view rest_;
 };
 
-std::size_t CountWords(std::string_view trimmed) {
-  Words words(trimmed);
-  std::size_t count = 0;
-  for (std::string_view word; words.Next(word);) ++count;
-  return count;
-}
-
-void AppendCapitalised(std::string_view word, std::string& out) {
-  out += ToUpper(word.front());
-  for (char c : word.substr(1)) out += ToLower(c);
-}
-
-void AppendLowerCased(std::string_view word, std::string& out) {
-  for (char c : word) out += ToLower(c);
-}
-
-// Appends the word as it stands in the formatted name, then trims what it appended.
-// Returns false for a dropped word, which leaves no space behind.
-bool AppendWord(std::string_view word, std::size_t position, std::size_t wordCount, bool secondIsParticle,
-                std::string& out) {
-  const bool particle = IsParticle(word);
-  const std::size_t start = out.size();
-  const bool middle = wordCount > 2 && position >= 3 && position < wordCount;
-  if (middle && particle) return false;
-  if (middle && !(position == 3 && secondIsParticle) && word.size() >= 2) {
-    out += ToUpper(word.front());
-    out += '.';
-  } else if (particle) {
-    AppendLowerCased(word, out);
-  } else {
-    AppendCapitalised(word, out);
+// Ends a word written at [start, end): trims it (a word may begin or end with a TAB or
+// another blank that is not a space) and puts one space after it.
+char* FinishWord(char* start, char* end) {
+  if (IsBlank(*start) || IsBlank(end[-1])) {
+    char* first = start;
+    while (first != end && IsBlank(*first)) ++first;
+    while (end != first && IsBlank(end[-1])) --end;
+    std::memmove(start, first, static_cast<std::size_t>(end - first));
+    end -= first - start;
   }
-  const std::string_view appended = Trim(std::string_view(out).substr(start));
-  const std::size_t leading = static_cast<std::size_t>(appended.data() - (out.data() + start));
-  out.resize(start + leading + appended.size());
-  out.erase(start, leading);
-  return true;
+  *end++ = Space;
+  return end;
+}
+
+// A word written out: a particle in lower case, any other word capitalised.
+char* WriteWhole(std::string_view word, const CaseMaps& maps, char* out) {
+  char* const start = out;
+  if (IsParticle(word, maps)) {
+    for (char c : word) *out++ = Mapped(maps.lower, c);
+  } else {
+    *out++ = Mapped(maps.upper, word.front());
+    for (char c : word.substr(1)) *out++ = Mapped(maps.lower, c);
+  }
+  return FinishWord(start, out);
+}
+
+// A word between the second and the last: a particle goes, the word after a particle in
+// second place stays whole, a longer word becomes its initial, a one-byte word stays.
+char* WriteMiddle(std::string_view word, std::size_t position, bool secondIsParticle, const CaseMaps& maps,
+                  char* out) {
+  if (IsParticle(word, maps)) return out;
+  if ((position == 3 && secondIsParticle) || word.size() < 2) return WriteWhole(word, maps, out);
+  *out = Mapped(maps.upper, word.front());
+  out[1] = '.';
+  return FinishWord(out, out + 2);
+}
+
+// The formatted name of `name` read through `maps`, written into `out`.
+void FormatInto(std::string_view name, const CaseMaps& maps, std::string& out) {
+  const std::string_view trimmed = Trim(name);
+  // No word is written longer than it stands and each takes one space after it, so the
+  // formatted name never needs more than the trimmed name and one byte.
+  out.resize(trimmed.size() + 1);
+  char* const begin = out.data();
+  char* end = begin;
+  Words words(trimmed);
+  std::string_view held;  // a word from the third on, written once it is known not to be the last
+  std::size_t position = 0;
+  bool secondIsParticle = false;
+  for (std::string_view word; words.Next(word);) {
+    ++position;
+    if (position > 3) end = WriteMiddle(held, position - 1, secondIsParticle, maps, end);
+    if (position == 2) secondIsParticle = IsParticle(word, maps);
+    if (position <= 2) {
+      end = WriteWhole(word, maps, end);
+    } else {
+      held = word;
+    }
+  }
+  if (position >= 3) end = WriteWhole(held, maps, end);
+  while (end != begin && IsBlank(end[-1])) --end;
+  out.resize(static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace
@@ -117,8 +169,7 @@ std::string_view StripTitles(std::string_view name) {
 
 void FoldAccentsInto(std::string_view name, std::string& out) {
   out.resize(name.size());
-  std::transform(name.begin(), name.end(), out.begin(),
-                 [](char c) { return AccentFolding[static_cast<unsigned char>(c)]; });
+  std::transform(name.begin(), name.end(), out.begin(), [](char c) { return Mapped(AccentFolding, c); });
 }
 
 std::string FoldAccents(std::string_view name) {
@@ -127,22 +178,7 @@ std::string FoldAccents(std::string_view name) {
   return out;
 }
 
-void FormatDoctorNameInto(std::string_view name, std::string& out) {
-  out.clear();
-  const std::string_view trimmed = Trim(name);
-  const std::size_t wordCount = CountWords(trimmed);
-  Words words(trimmed);
-  bool secondIsParticle = false;
-  std::size_t position = 0;
-  for (std::string_view word; words.Next(word);) {
-    ++position;
-    if (position == 2) secondIsParticle = IsParticle(word);
-    if (AppendWord(word, position, wordCount, secondIsParticle, out)) out += Space;
-  }
-  const std::string_view result = Trim(out);
-  out.erase(0, static_cast<std::size_t>(result.data() - out.data()));
-  out.resize(result.size());
-}
+void FormatDoctorNameInto(std::string_view name, std::string& out) { FormatInto(name, PlainCase, out); }
 
 std::string FormatDoctorName(std::string_view name) {
   std::string out;
@@ -151,8 +187,7 @@ std::string FormatDoctorName(std::string_view name) {
 }
 
 std::string_view DoctorNameNormaliser::operator()(std::string_view name) {
-  FoldAccentsInto(CutToFieldLimit(StripTitles(name)), folded_);
-  FormatDoctorNameInto(folded_, formatted_);
+  FormatInto(CutToFieldLimit(StripTitles(name)), FoldedCase, formatted_);
   return CutToFieldLimit(formatted_);
 }
 

@@ -28,7 +28,6 @@ class DoctorNameNormaliser {
   std::string_view operator()(std::string_view name);
 
  private:
-  std::string folded_;
   std::string formatted_;
 };
 

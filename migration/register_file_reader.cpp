@@ -1,5 +1,7 @@
 #include "register_file_reader.h"
 
+#include "byte_search.h"
+
 #include <algorithm>
 
 namespace migration {
@@ -16,26 +18,13 @@ std::string_view Field(std::string_view line, std::size_t begin, std::size_t end
   return line.substr(begin, std::min(end - begin, FieldLimit));
 }
 
-std::size_t FindAny(std::string_view bytes, char a, char b) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == a || bytes[i] == b) return i;
-  }
-  return bytes.size();
-}
-
-std::size_t FindLineMark(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == Lf || c == Cr || c == EndOfFileMark) return i;
-  }
-  return bytes.size();
-}
+std::size_t FindLineMark(std::string_view bytes) { return FindFirstOf(bytes, Lf, Cr, EndOfFileMark); }
 
 }  // namespace
 
 std::size_t FindTab(std::string_view line, std::size_t start) {
   if (start >= line.size()) return std::max(start, line.size());
-  return std::min(line.find(Tab, start), line.size());
+  return start + FindFirstOf(line.substr(start), Tab, Tab, Tab);
 }
 
 DoctorRecord SplitRegisterLine(std::string_view line) {
@@ -59,10 +48,27 @@ bool RegisterFileReader::AtEnd() {
 }
 
 std::string_view RegisterFileReader::ReadLine() {
+  if (const std::optional<std::string_view> line = PlainLineInBuffer()) return *line;
   line_.clear();
   CollectContent();
   SkipRestOfLine();
   return line_;
+}
+
+// Most lines lie whole in the buffer and end in LF or CR LF with no other CR and no
+// Ctrl-Z: those are handed out where they lie, without a copy.
+std::optional<std::string_view> RegisterFileReader::PlainLineInBuffer() {
+  const std::string_view ahead = file_.Buffered();
+  const std::size_t mark = FindLineMark(ahead);
+  if (mark < ahead.size() && ahead[mark] == Lf) {
+    file_.Consume(mark + 1);
+    return ahead.substr(0, mark);
+  }
+  if (mark + 1 < ahead.size() && ahead[mark] == Cr && ahead[mark + 1] == Lf) {
+    file_.Consume(mark + 2);
+    return ahead.substr(0, mark);
+  }
+  return std::nullopt;
 }
 
 // Takes the line's bytes up to its break, leaving an LF (with the CR before it) unread.
@@ -89,7 +95,7 @@ void RegisterFileReader::SkipRestOfLine() {
   for (;;) {
     const std::string_view ahead = file_.Buffered();
     if (ahead.empty()) return;
-    const std::size_t mark = FindAny(ahead, Lf, EndOfFileMark);
+    const std::size_t mark = FindFirstOf(ahead, Lf, EndOfFileMark, Lf);
     if (mark == ahead.size()) {
       file_.Consume(mark);
       continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,12 @@ class RegisterFileReader {
   // Opens the register for reading; an empty path reads the process's standard input.
   void Open(const std::string& path);
   bool AtEnd();
-  // The next line without its line break; valid until the next call.
+  // The next line without its line break; valid until the next call of AtEnd or ReadLine.
   std::string_view ReadLine();
   void Close();
 
  private:
+  std::optional<std::string_view> PlainLineInBuffer();
   void CollectContent();
   void SkipRestOfLine();
 

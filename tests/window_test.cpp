@@ -164,6 +164,20 @@ class WindowTest : public QObject {
     QCOMPARE(ReadFile(folder->File("MedicosAtivos.sql")).substr(0, 6), std::string("Insert"));
   }
 
+  void aLongListReadsBackLineByLineAndShowsItsEnd() {
+    std::string content;
+    for (int i = 0; i < 200; ++i) content += std::to_string(1000 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
+    WriteFile(folder->File("MEDICOS.TXT"), content);
+    form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    const QStringList lines = form->Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 200);
+    QCOMPARE(lines[63], QStringLiteral("00064 -> CRM: 1063   Nome: Ana Souza"));
+    QCOMPARE(lines[64], QStringLiteral("00065 -> CRM: 1064   Nome: Ana Souza"));
+    QCOMPARE(lines[199], QStringLiteral("00200 -> CRM: 1199   Nome: Ana Souza"));
+    QVERIFY(form->Memo1->textCursor().atEnd());
+  }
+
   void progressLinesShowTheirAccentedBytes() {
     WriteFile(folder->File("MEDICOS.TXT"), "9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n");
     form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));

@@ -35,7 +35,7 @@ bool RegisterGenerator::Chance(double probability) { return std::bernoulli_distr
 
 std::string RegisterGenerator::RegisterNumber() {
   std::string number = std::to_string(nextNumber_++);
-  if (Chance(0.01)) number.insert(2, "'");
+  if (Chance(0.01)) return number.substr(0, 2) + '\'' + number.substr(2);
   return number;
 }
 

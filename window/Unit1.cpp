@@ -69,8 +69,9 @@ class WindowRunServices : public migration::RunServices {
   void ShowProgressList() {
     if (!cleared_) return;
     cleared_ = false;
-    form_.ShowProgressList(FromWindows1252(lines_));
+    QString text = FromWindows1252(lines_);
     std::string().swap(lines_);
+    form_.ShowProgressList(std::move(text));
   }
 
   TForm1& form_;
@@ -170,7 +171,25 @@ void TForm1::ShowCompletionMessage(const QString& text) {
   messageBoxes_->ShowCompletion(this, QApplication::applicationName(), text);
 }
 
-void TForm1::ShowProgressList(const QString& lines) {
+// Memo1 holds the lines in paragraphs of a few dozen lines each, joined inside a
+// paragraph by line separators: they show, wrap, copy and read back (toPlainText) as
+// lines of their own, while the text box builds one paragraph where it would build
+// dozens, which is what makes a national register's list quick to show.
+static void GroupIntoParagraphs(QString& lines) {
+  constexpr int LinesPerParagraph = 64;
+  int lineInParagraph = 0;
+  for (QChar& c : lines) {
+    if (c != QLatin1Char('\n')) continue;
+    if (++lineInParagraph < LinesPerParagraph) {
+      c = QChar::LineSeparator;
+    } else {
+      lineInParagraph = 0;
+    }
+  }
+}
+
+void TForm1::ShowProgressList(QString lines) {
+  GroupIntoParagraphs(lines);
   Memo1->setPlainText(lines);
   Memo1->moveCursor(QTextCursor::End);
   Memo1->ensureCursorVisible();

@@ -28,8 +28,8 @@ class TForm1 : public QWidget {
 
   // The completion message of a run, from the run's own text (Windows-1252).
   void ShowCompletionMessage(const QString& text);
-  // Puts the progress list of a run into Memo1 and shows its last lines.
-  void ShowProgressList(const QString& lines);
+  // Puts the progress list of a run (lines separated by LF) into Memo1 and shows its last lines.
+  void ShowProgressList(QString lines);
 
   QLabel* Label1;
   QLineEdit* Edit1;
