@@ -1,6 +1,8 @@
 // migrar-medicos: writes the load script of a council register without a window.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -50,6 +52,7 @@ class TerminalServices : public migration::RunServices {
 // A descriptor 0, 1 or 2 that the parent closed would otherwise be handed to the
 // register or the script when they are opened.
 void EnsureStandardDescriptorsTaken() {
+#if !defined(_WIN32)
   if (fcntl(STDIN_FILENO, F_GETFD) < 0) platform::DetachStandardInput();
   for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(fd, F_GETFD) < 0) {
@@ -60,6 +63,7 @@ void EnsureStandardDescriptorsTaken() {
       }
     }
   }
+#endif
 }
 
 int UsageError(const std::string& error) {
@@ -71,8 +75,10 @@ int UsageError(const std::string& error) {
 
 int main(int argc, char** argv) {
   EnsureStandardDescriptorsTaken();
+#if defined(SIGPIPE)
   // A reader of the progress lines that goes away must not end the run half-written.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   const cli::ParseResult parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) return UsageError(parsed.error);

@@ -1,8 +1,5 @@
 #include "utf8_output.h"
 
-#include <QByteArray>
-#include <QStringDecoder>
-
 namespace cli {
 
 namespace {
@@ -10,13 +7,6 @@ namespace {
 constexpr std::size_t PendingLimit = 64 * 1024;
 
 }  // namespace
-
-std::string Utf8FromWindows1252(std::string_view windows1252) {
-  QStringDecoder decoder("windows-1252");
-  const QString text = decoder.decode(QByteArrayView(windows1252.data(), static_cast<qsizetype>(windows1252.size())));
-  const QByteArray utf8 = text.toUtf8();
-  return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
 
 Utf8Output::Utf8Output(std::FILE* stream) : stream_(stream) { pending_.reserve(PendingLimit); }
 

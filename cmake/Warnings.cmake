@@ -7,6 +7,6 @@ if(MSVC)
 else()
   target_compile_options(migrar_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
-    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
     $<$<BOOL:${MIGRAR_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()

@@ -1,10 +1,10 @@
 #include "invariants.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "file_error.h"
@@ -68,8 +68,27 @@ std::string CheckStatement(std::string_view line) {
   return {};
 }
 
+// A folder of this process's own for the files of each check, removed when the process ends.
+class WorkFolder {
+ public:
+  WorkFolder() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("migrar-fuzz-" + std::to_string(seed()) + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 std::string TemporaryPath(const char* name) {
-  return "/tmp/migrar-fuzz-" + std::to_string(getpid()) + "-" + name;
+  static const WorkFolder folder;
+  return folder.File(name);
 }
 
 std::string ReadWhole(const std::string& path) {

@@ -1,22 +1,24 @@
 #include "migration_run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
 #include "file_error.h"
-#include "posix/system_calls.h"
 #include "test_support.h"
 #include "text_file.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "posix/system_calls.h"
+#endif
 
 namespace migration {
 namespace {
 
-using testing_support::OpenDescriptorCount;
 using testing_support::ReadFile;
 using testing_support::RecordingServices;
 using testing_support::Statement;
@@ -141,24 +143,34 @@ TEST_F(MigrationRunTest, TheScriptItselfAsRegisterIsInUse) {
   EXPECT_EQ(RunFailure(scriptPath, scriptPath), "I/O error 32");
 }
 
+// The register's path made exactly `length` bytes long with "./" steps, which name the same file.
+std::string PaddedPath(const TempFolder& folder, std::size_t length) {
+  const std::string name = "MEDICOS.TXT";
+  std::string path = folder.Path() + "/";
+  if ((length - path.size() - name.size()) % 2 != 0) path += "/";
+  while (path.size() + name.size() < length) path += "./";
+  return path + name;
+}
+
 TEST_F(MigrationRunTest, OverlongRegisterPathIsRefusedNotCut) {
-  // Cut to 259 bytes this path would name the real register.
-  const std::string padding(259 - registerPath.size(), '/');
   Register(WorkedRegister);
-  EXPECT_EQ(RunFailure(padding + registerPath + "x", scriptPath), "Invalid filename");
+  const std::string longest = PaddedPath(folder, 259);
+  ASSERT_EQ(longest.size(), 259u);
+  EXPECT_EQ(RunFailure(longest, scriptPath), "");
+  // One byte more is refused, though it names the same file.
+  EXPECT_EQ(RunFailure(PaddedPath(folder, 260), scriptPath), "Invalid filename");
   EXPECT_EQ(ReadFile(scriptPath), "");
-  EXPECT_EQ(RunFailure(padding + registerPath, scriptPath), "");
 }
 
 TEST_F(MigrationRunTest, UnreadableStandardInputFailsWithCodeSix) {
-  const int saved = dup(STDIN_FILENO);
-  platform::DetachStandardInput();
-  const std::string failure = RunFailure("", scriptPath);
-  dup2(saved, STDIN_FILENO);
-  close(saved);
+  std::string failure;
+  testing_support::WithoutStandardInput([&] { failure = RunFailure("", scriptPath); });
   EXPECT_EQ(failure, "I/O error 6");
   EXPECT_EQ(ReadFile(scriptPath), "");
 }
+
+#if !defined(_WIN32)
+using testing_support::OpenDescriptorCount;
 
 TEST_F(MigrationRunTest, StandardInputIsTheUnnamedRegister) {
   const int saved = dup(STDIN_FILENO);
@@ -227,6 +239,8 @@ TEST_F(MigrationRunTest, ScriptOnAFullDeviceEndsWithErrorCode112) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
   EXPECT_EQ(RunFailure(Register(WorkedRegister), "/dev/full"), "I/O error 112");
 }
+
+#endif  // !defined(_WIN32)
 
 TEST(ProgressLineTest, NumbersHaveAtLeastFiveDigits) {
   const std::pair<unsigned long, std::string_view> cases[] = {

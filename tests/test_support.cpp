@@ -1,19 +1,33 @@
 #include "test_support.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dirent.h>
-#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+
+#include "text_file.h"
 
 namespace testing_support {
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "migrar-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto candidate = std::filesystem::temp_directory_path() / ("migrar-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempFolder::~TempFolder() {
@@ -38,6 +52,22 @@ std::string Statement(std::string_view crm, std::string_view name) {
          "','Medicina');\r\n";
 }
 
+void WithoutStandardInput(const std::function<void()>& action) {
+#if defined(_WIN32)
+  const HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+  platform::DetachStandardInput();
+  action();
+  SetStdHandle(STD_INPUT_HANDLE, saved);
+#else
+  const int saved = dup(STDIN_FILENO);
+  platform::DetachStandardInput();
+  action();
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+#endif
+}
+
+#if !defined(_WIN32)
 int OpenDescriptorCount() {
   int count = 0;
   if (DIR* folder = opendir("/proc/self/fd")) {
@@ -46,5 +76,6 @@ int OpenDescriptorCount() {
   }
   return count - 3;  // ".", ".." and the folder's own descriptor
 }
+#endif
 
 }  // namespace testing_support

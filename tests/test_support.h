@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,13 @@ class RecordingServices : public migration::RunServices {
 // The statement line that loads one doctor, written out in full for comparisons.
 std::string Statement(std::string_view crm, std::string_view name);
 
+// Runs `action` while the process has no usable standard input, as for a program
+// started from the desktop, and gives the standard input back afterwards.
+void WithoutStandardInput(const std::function<void()>& action);
+
+#if !defined(_WIN32)
 // Number of file descriptors this process holds open.
 int OpenDescriptorCount();
+#endif
 
 }  // namespace testing_support

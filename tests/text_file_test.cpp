@@ -1,16 +1,19 @@
 #include "text_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "file_error.h"
-#include "posix/system_calls.h"
 #include "test_support.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "posix/system_calls.h"
+#endif
 
 namespace platform {
 namespace {
@@ -40,6 +43,7 @@ TEST(WithClosingFullStopTest, AddsAFullStopAfterCharactersThatSortAfterIt) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(WithClosingFullStop(std::string(text)), shown) << text;
 }
 
+#if !defined(_WIN32)
 TEST(WindowsCodeFromErrnoTest, MapsEachErrnoToItsCode) {
   TempFolder folder;
   const std::string inExistingFolder = folder.File("missing.txt");
@@ -54,6 +58,8 @@ TEST(WindowsCodeFromErrnoTest, MapsEachErrnoToItsCode) {
   EXPECT_EQ(posix::WindowsCodeFromErrno(ENOENT, inMissingFolder.c_str()), 3);
   EXPECT_EQ(posix::WindowsCodeFromErrno(ENOENT, "relative-name.txt"), 2);
 }
+
+#endif
 
 int OpenFailureCode(InputTextFile& file, const std::string& path) {
   try {
@@ -125,6 +131,7 @@ TEST(OutputTextFileTest, DestructorWritesOutWhatIsBuffered) {
   EXPECT_EQ(ReadFile(folder.File("out.txt")), "kept");
 }
 
+#if !defined(_WIN32)
 TEST(OutputTextFileTest, FailureOfTheFinalCloseIsReported) {
   TempFolder folder;
   posix::ScopedSystemCalls restore;
@@ -179,6 +186,8 @@ TEST(ExpandHomeFolderTest, ReplacesALeadingTilde) {
   EXPECT_EQ(ExpandHomeFolder("~/x.sql").front(), '/');
   if (saved) setenv("HOME", savedHome.c_str(), 1);
 }
+
+#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace platform

@@ -246,11 +246,7 @@ class WindowTest : public QObject {
   }
 
   void anEmptyFileNameMeetsTheMissingStandardInput() {
-    const int saved = dup(STDIN_FILENO);
-    platform::DetachStandardInput();
-    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    dup2(saved, STDIN_FILENO);
-    close(saved);
+    testing_support::WithoutStandardInput([this] { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); });
     QCOMPARE(shown.size(), size_t{1});
     QCOMPARE(shown[0].text, QStringLiteral("I/O error 6."));
   }

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# migrar-medicos.exe under Wine: the failures as Windows itself reports them, and
+# scripts byte-identical to those of the Linux build for the same registers.
+# Usage: cli_under_wine.sh WINE_RUN MIGRAR_MEDICOS_EXE LINUX_BUILD_DIR EXAMPLE_REGISTER
+set -uo pipefail
+wine_run=$1 exe=$2 host=$3 example=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0 passed=0
+
+# A Linux path as Windows programs under Wine see it.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+# run_exe ARGS... : exit status and standard error (line ends as on Linux) of the program.
+run_exe() {
+  "$wine_run" "$exe" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+}
+
+cp "$example" "$work/MEDICOS.TXT"
+script="$work/MedicosAtivos.sql"
+
+run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")"
+check "missing register" "1 File not found." "$status $err"
+check "missing register leaves an empty script" "0" "$(stat -c %s "$script")"
+
+run_exe -q -o "$(windows_path "$work/no-folder/MedicosAtivos.sql")" "$(windows_path "$work/MEDICOS.TXT")"
+check "missing script folder" "1 Invalid filename." "$status $err"
+
+run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work")"
+check "folder as register" "1 File access denied." "$status $err"
+
+run_exe -q -o "$(windows_path "$script")" "$(windows_path "$script")"
+check "script as register" "1 I/O error 32." "$status $err"
+
+long_name=$(printf 'x%.0s' $(seq 1 300))
+run_exe -q -o "$(windows_path "$script")" "$long_name"
+check "over-long register path" "1 Invalid filename." "$status $err"
+
+# Worked runs: the same script as the Linux program, byte for byte.
+registers=("$work/MEDICOS.TXT")
+if [ -x "$host/tools/generate-register" ]; then
+  "$host/tools/generate-register" --lines 3000 --seed 11 --hostile 0.05 >"$work/hostile.txt"
+  registers+=("$work/hostile.txt")
+fi
+for register in "${registers[@]}"; do
+  name=$(basename "$register")
+  run_exe -o "$(windows_path "$script")" "$(windows_path "$register")"
+  check "$name: run succeeds" "0" "$status"
+  check "$name: completion message" "carregar o cadastro de médicos do DROVANTE." "$(tail -n 1 <<<"$err")"
+  if [ -x "$host/cli/migrar-medicos" ]; then
+    "$host/cli/migrar-medicos" -q -o "$work/linux.sql" "$register"
+    if cmp -s "$script" "$work/linux.sql"; then
+      passed=$((passed + 1))
+    else
+      failures=$((failures + 1))
+      echo "FAILED $name: the Windows script differs from the Linux one"
+    fi
+  else
+    echo "note: no Linux build at $host; the scripts were not compared"
+  fi
+done
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
