@@ -42,6 +42,7 @@ class TerminalServices : public migration::RunServices {
     lines += '\n';
     std::fputs(cli::Utf8FromWindows1252(lines).c_str(), stderr);
   }
+  bool ShowsProgressList() const override { return !quiet_; }
   void FlushProgress() { progress_.Flush(); }
 
  private:

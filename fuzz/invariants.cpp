@@ -10,6 +10,7 @@
 #include "file_error.h"
 #include "migration_run.h"
 #include "name_normalisation.h"
+#include "reference_names.h"
 #include "register_file_reader.h"
 
 namespace fuzzing {
@@ -149,6 +150,10 @@ std::string CheckNameNormalisation(std::string_view name) {
     return "a name begins or ends with a blank";
   }
   if (migration::FormatDoctorName(name).size() > name.size()) return "formatting lengthened a name";
+  if (migration::FormatDoctorName(name) != ReferenceFormatDoctorName(name)) return "formatting differs from the rules";
+  if (normalised != ReferenceNormaliseDoctorName(name.substr(0, migration::FieldLimit))) {
+    return "normalising differs from the rules";
+  }
   return {};
 }
 

@@ -19,36 +19,40 @@ constexpr std::string_view CommitLine = "Commit work;\r\n";
 // A NUL byte would end the statement's line for the SQL tool, leave its literal open
 // and let the next register number be read as SQL, so it never reaches the script.
 // A quote is doubled so that the value stays one SQL string literal.
-void AppendSqlStringContent(std::string_view value, std::string& out) {
+void AppendSqlStringContent(std::string_view value, LineBuilder& line) {
   for (;;) {
     const std::size_t special = FindFirstOf(value, '\'', '\0', '\'');
-    out.append(value.data(), special);
+    line.Append(value.substr(0, special));
     if (special == value.size()) return;
-    if (value[special] == '\'') out += "''";
+    if (value[special] == '\'') line.Append("''");
     value.remove_prefix(special + 1);
   }
 }
 
+std::string_view CutToFieldLimit(std::string_view value) { return value.substr(0, FieldLimit); }
+
 }  // namespace
 
-void AppendStatementLine(std::string_view crm, std::string_view name, std::string& out) {
-  out += StatementStart;
-  AppendSqlStringContent(crm, out);
-  out += "','";
-  AppendSqlStringContent(name, out);
-  out += StatementEnd;
+void BuildStatementLine(std::string_view crm, std::string_view name, LineBuilder& line) {
+  line.Clear();
+  line.Append(StatementStart);
+  AppendSqlStringContent(CutToFieldLimit(crm), line);
+  line.Append("','");
+  AppendSqlStringContent(CutToFieldLimit(name), line);
+  line.Append(StatementEnd);
 }
 
-void AppendProgressLine(unsigned long number, std::string_view crm, std::string_view name, std::string& out) {
+void BuildProgressLine(unsigned long number, std::string_view crm, std::string_view name, LineBuilder& line) {
   char digits[24];
   const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), number);
   const auto length = static_cast<std::size_t>(end - digits);
-  if (length < 5) out.append(5 - length, '0');
-  out.append(digits, length);
-  out += " -> CRM: ";
-  out += crm;
-  out += "   Nome: ";
-  out += name;
+  line.Clear();
+  for (std::size_t pad = length; pad < 5; ++pad) line.Append('0');
+  line.Append(std::string_view(digits, length));
+  line.Append(" -> CRM: ");
+  line.Append(CutToFieldLimit(crm));
+  line.Append("   Nome: ");
+  line.Append(CutToFieldLimit(name));
 }
 
 std::string CompletionMessage(std::string_view scriptPath) {
@@ -66,21 +70,21 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const std
   reader.Open(inputPath);
   services.ClearProgressList();
 
+  const bool showsProgress = services.ShowsProgressList();
   DoctorNameNormaliser normalise;
-  std::string progressLine;
-  std::string statementLine;
+  LineBuilder line;
   unsigned long counter = 0;
   while (!reader.AtEnd()) {
     const DoctorRecord record = SplitRegisterLine(reader.ReadLine());
     if (record.Status != ActiveStatus) continue;
     const std::string_view name = normalise(record.Name);
     ++counter;
-    progressLine.clear();
-    AppendProgressLine(counter, record.Crm, name, progressLine);
-    services.AppendToProgressList(progressLine);
-    statementLine.clear();
-    AppendStatementLine(record.Crm, name, statementLine);
-    script.Write(statementLine);
+    if (showsProgress) {
+      BuildProgressLine(counter, record.Crm, name, line);
+      services.AppendToProgressList(line.View());
+    }
+    BuildStatementLine(record.Crm, name, line);
+    script.Write(line.View());
   }
   script.Write(CommitLine);
   reader.Close();

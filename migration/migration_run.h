@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,9 @@ class RunServices {
   virtual void AppendToProgressList(std::string_view line) = 0;
   // Shows the message and returns when the user has closed it. Lines are separated by CR.
   virtual void ShowCompletionMessage(std::string_view message) = 0;
+  // False when the progress lines are shown nowhere (a quiet command line): the run then
+  // spares itself their making. The list is still cleared.
+  virtual bool ShowsProgressList() const { return true; }
 };
 
 // Reads the register at `inputPath` (empty: standard input), writes the load script of
@@ -32,10 +38,28 @@ class RunServices {
 // script then holds every statement written before it, and no file stays open.
 void MigrationRun(const std::string& inputPath, RunServices& services, const std::string& scriptPath = ScriptPath());
 
-// The statement that loads one doctor, with its CR LF.
-void AppendStatementLine(std::string_view crm, std::string_view name, std::string& out);
-// The progress line of the doctor numbered `number`.
-void AppendProgressLine(unsigned long number, std::string_view crm, std::string_view name, std::string& out);
+// One line of the load script or of the progress list, built in place. It holds the
+// longest line of either: a statement with a register number of FieldLimit quotes (each
+// written twice) and a name of FieldLimit bytes.
+class LineBuilder {
+ public:
+  void Clear() { size_ = 0; }
+  void Append(std::string_view bytes) {
+    std::memcpy(bytes_.data() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  void Append(char byte) { bytes_[size_++] = byte; }
+  std::string_view View() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, 1024> bytes_;
+  std::size_t size_ = 0;
+};
+
+// The statement that loads one doctor, with its CR LF. Each value keeps its first FieldLimit bytes.
+void BuildStatementLine(std::string_view crm, std::string_view name, LineBuilder& line);
+// The progress line of the doctor numbered `number`. Each value keeps its first FieldLimit bytes.
+void BuildProgressLine(unsigned long number, std::string_view crm, std::string_view name, LineBuilder& line);
 // The three lines of the completion message, naming the script written.
 std::string CompletionMessage(std::string_view scriptPath);
 

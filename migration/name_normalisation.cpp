@@ -77,23 +77,6 @@ bool IsParticle(std::string_view word, const CaseMaps& maps) {
   return (vowel == 'a' || vowel == 'o') && Mapped(maps.lower, word[2]) == 's';
 }
 
-// The words of a trimmed name: cut at spaces, a run of spaces counting as one.
-class Words {
- public:
-  explicit Words(std::string_view trimmed) : rest_(trimmed) {}
-  bool Next(std::string_view& word) {
-    while (!rest_.empty() && rest_.front() == Space) rest_.remove_prefix(1);
-    if (rest_.empty()) return false;
-    const std::size_t end = std::min(rest_.find(Space), rest_.size());
-    word = rest_.substr(0, end);
-    rest_.remove_prefix(end);
-    return true;
-  }
-
- private:
-  std::string_view rest_;
-};
-
 // Ends a word written at [start, end): trims it (a word may begin or end with a TAB or
 // another blank that is not a space) and puts one space after it.
 char* FinishWord(char* start, char* end) {
@@ -108,30 +91,30 @@ char* FinishWord(char* start, char* end) {
   return end;
 }
 
-// A word written out: a particle in lower case, any other word capitalised.
-char* WriteWhole(std::string_view word, const CaseMaps& maps, char* out) {
-  char* const start = out;
-  if (IsParticle(word, maps)) {
-    for (char c : word) *out++ = Mapped(maps.lower, c);
-  } else {
-    *out++ = Mapped(maps.upper, word.front());
-    for (char c : word.substr(1)) *out++ = Mapped(maps.lower, c);
-  }
-  return FinishWord(start, out);
+// A word already written out, with what decides its fate once it proves to be a middle word.
+struct WrittenWord {
+  char* start = nullptr;
+  std::size_t size = 0;         // as it stood in the name
+  bool particle = false;
+  bool beginsWithBlank = false;
+};
+
+// Rewrites, in place, a word between the second and the last; returns the new end of
+// the name. A particle goes, the word after a particle in second place stays whole, a
+// longer word becomes its initial and a full stop, a one-byte word stays.
+char* ShortenMiddleWord(const WrittenWord& word, std::size_t position, bool secondIsParticle, char* end) {
+  if (word.particle) return word.start;
+  if ((position == 3 && secondIsParticle) || word.size < 2) return end;
+  char* out = word.start;
+  if (!word.beginsWithBlank) ++out;  // keeps the capital; an initial that is a blank is trimmed away
+  *out++ = '.';
+  *out++ = Space;
+  return out;
 }
 
-// A word between the second and the last: a particle goes, the word after a particle in
-// second place stays whole, a longer word becomes its initial, a one-byte word stays.
-char* WriteMiddle(std::string_view word, std::size_t position, bool secondIsParticle, const CaseMaps& maps,
-                  char* out) {
-  if (IsParticle(word, maps)) return out;
-  if ((position == 3 && secondIsParticle) || word.size() < 2) return WriteWhole(word, maps, out);
-  *out = Mapped(maps.upper, word.front());
-  out[1] = '.';
-  return FinishWord(out, out + 2);
-}
-
-// The formatted name of `name` read through `maps`, written into `out`.
+// The formatted name of `name` read through `maps`, written into `out`: every word is
+// written out as it comes (a particle in lower case, any other capitalised), and a word
+// from the third on is shortened once a word after it shows that it is not the last.
 void FormatInto(std::string_view name, const CaseMaps& maps, std::string& out) {
   const std::string_view trimmed = Trim(name);
   // No word is written longer than it stands and each takes one space after it, so the
@@ -139,21 +122,28 @@ void FormatInto(std::string_view name, const CaseMaps& maps, std::string& out) {
   out.resize(trimmed.size() + 1);
   char* const begin = out.data();
   char* end = begin;
-  Words words(trimmed);
-  std::string_view held;  // a word from the third on, written once it is known not to be the last
+  const char* in = trimmed.data();
+  const char* const stop = in + trimmed.size();
+  WrittenWord last;
   std::size_t position = 0;
   bool secondIsParticle = false;
-  for (std::string_view word; words.Next(word);) {
-    ++position;
-    if (position > 3) end = WriteMiddle(held, position - 1, secondIsParticle, maps, end);
-    if (position == 2) secondIsParticle = IsParticle(word, maps);
-    if (position <= 2) {
-      end = WriteWhole(word, maps, end);
-    } else {
-      held = word;
+  while (in != stop) {
+    if (*in == Space) {
+      ++in;
+      continue;
     }
+    ++position;
+    if (position > 3) end = ShortenMiddleWord(last, position - 1, secondIsParticle, end);
+    const char* const wordStart = in;
+    char* const written = end;
+    *end++ = Mapped(maps.upper, *in++);
+    while (in != stop && *in != Space) *end++ = Mapped(maps.lower, *in++);
+    const std::string_view word(wordStart, static_cast<std::size_t>(in - wordStart));
+    last = {written, word.size(), IsParticle(word, maps), IsBlank(*wordStart)};
+    if (last.particle) *written = Mapped(maps.lower, *wordStart);
+    if (position == 2) secondIsParticle = last.particle;
+    end = FinishWord(written, end);
   }
-  if (position >= 3) end = WriteWhole(held, maps, end);
   while (end != begin && IsBlank(end[-1])) --end;
   out.resize(static_cast<std::size_t>(end - begin));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,14 +26,24 @@ class InputTextFile {
   void Open(const std::string& path);
   // The bytes read but not yet consumed, reading more when none are left;
   // empty only at the physical end of the file.
-  std::string_view Buffered();
-  void Consume(std::size_t count);
+  std::string_view Buffered() {
+    if (begin_ == end_ && !atPhysicalEnd_) ReadMore();
+    return {buffer_.get() + begin_, end_ - begin_};
+  }
+  void Consume(std::size_t count) { begin_ += count; }
   void Close();
-  bool IsOpen() const;
+  bool IsOpen() const { return open_; }
 
  private:
-  struct Handle;
-  std::unique_ptr<Handle> handle_;
+  void ReadMore();
+
+  std::intptr_t file_ = 0;
+  bool open_ = false;
+  bool ownsFile_ = false;
+  bool atPhysicalEnd_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
 };
 
 // A file written as bytes through a buffer. Created afresh for writing while
@@ -45,14 +57,27 @@ class OutputTextFile {
 
   // Creates the file, replacing any file of that name.
   void Create(const std::string& path);
-  void Write(std::string_view bytes);
+  void Write(std::string_view bytes) {
+    if (bytes.size() <= BufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+    } else {
+      WriteThroughFullBuffer(bytes);
+    }
+  }
   void Flush();
   void Close();
-  bool IsOpen() const;
+  bool IsOpen() const { return open_; }
+
+  static constexpr std::size_t BufferSize = 64 * 1024;
 
  private:
-  struct Handle;
-  std::unique_ptr<Handle> handle_;
+  void WriteThroughFullBuffer(std::string_view bytes);
+
+  std::intptr_t file_ = 0;
+  bool open_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 // Makes the process's standard input unusable, as it is for a program started

@@ -248,11 +248,29 @@ TEST(ProgressLineTest, NumbersHaveAtLeastFiveDigits) {
       {99999, "99999 -> CRM: 9   Nome: Ana"},
       {123456, "123456 -> CRM: 9   Nome: Ana"},
   };
+  LineBuilder line;
   for (const auto& [number, expected] : cases) {
-    std::string line;
-    AppendProgressLine(number, "9", "Ana", line);
-    EXPECT_EQ(line, expected);
+    BuildProgressLine(number, "9", "Ana", line);
+    EXPECT_EQ(line.View(), expected);
   }
+}
+
+TEST(StatementLineTest, TheLongestValuesFitAndLongerOnesAreCut) {
+  LineBuilder line;
+  BuildStatementLine(std::string(300, '\''), std::string(300, 'N'), line);
+  EXPECT_EQ(line.View(), Statement(std::string(400, '\''), std::string(200, 'N')));
+  BuildProgressLine(~0UL, std::string(300, 'C'), std::string(300, 'N'), line);
+  EXPECT_EQ(line.View(), std::to_string(~0UL) + " -> CRM: " + std::string(200, 'C') + "   Nome: " + std::string(200, 'N'));
+}
+
+TEST_F(MigrationRunTest, AQuietRunStillClearsTheListAndWritesTheScript) {
+  class QuietServices : public RecordingServices {
+    bool ShowsProgressList() const override { return false; }
+  } quiet;
+  MigrationRun(Register(WorkedRegister), quiet, scriptPath);
+  EXPECT_TRUE(quiet.progressList.empty());
+  EXPECT_EQ(ReadFile(scriptPath), Statement("301", "Jose Carlos S. Santos") +
+                                      Statement("303", "Maria de Lourdes Pereira") + "Commit work;\r\n");
 }
 
 TEST(CompletionMessageTest, NamesTheScriptOnThreeLines) {
