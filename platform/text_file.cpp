@@ -7,8 +7,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t ReadSize = 64 * 1024;
-
 void RefuseOverlongPath(const std::string& path) {
   if (path.size() > MaxPathLength) ThrowFileError(code::PathNotFound);
 }

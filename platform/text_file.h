@@ -34,6 +34,9 @@ class InputTextFile {
   void Close();
   bool IsOpen() const { return open_; }
 
+  // The most bytes one read takes from the file.
+  static constexpr std::size_t ReadSize = 256 * 1024;
+
  private:
   void ReadMore();
 
@@ -69,7 +72,7 @@ class OutputTextFile {
   void Close();
   bool IsOpen() const { return open_; }
 
-  static constexpr std::size_t BufferSize = 64 * 1024;
+  static constexpr std::size_t BufferSize = 256 * 1024;
 
  private:
   void WriteThroughFullBuffer(std::string_view bytes);

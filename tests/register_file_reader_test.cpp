@@ -112,8 +112,8 @@ TEST(ReadLineTest, LinesLongerThanTheBufferComeWhole) {
 }
 
 TEST(ReadLineTest, CrLfSplitAcrossReadsEndsTheLine) {
-  // The buffer holds 64 KiB: put the CR as its last byte and the LF as the next one.
-  const std::string first(64 * 1024 - 1, 'A');
+  // Put the CR as the last byte of the first read and the LF as the first of the next.
+  const std::string first(platform::InputTextFile::ReadSize - 1, 'A');
   EXPECT_EQ(LinesOf(first + "\r\nB"), (std::vector<std::string>{first, "B"}));
 }
 
