@@ -29,7 +29,6 @@ void AppendSqlStringContent(std::string_view value, LineBuilder& line) {
   }
 }
 
-std::string_view CutToFieldLimit(std::string_view value) { return value.substr(0, FieldLimit); }
 
 }  // namespace
 

@@ -25,7 +25,6 @@ std::string_view Trim(std::string_view text) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::string_view CutToFieldLimit(std::string_view text) { return text.substr(0, FieldLimit); }
 
 constexpr ByteMap IdentityMap() {
   ByteMap map{};
@@ -157,22 +156,15 @@ std::string_view StripTitles(std::string_view name) {
   return name;
 }
 
-void FoldAccentsInto(std::string_view name, std::string& out) {
-  out.resize(name.size());
-  std::transform(name.begin(), name.end(), out.begin(), [](char c) { return Mapped(AccentFolding, c); });
-}
-
 std::string FoldAccents(std::string_view name) {
-  std::string out;
-  FoldAccentsInto(name, out);
+  std::string out(name.size(), '\0');
+  std::transform(name.begin(), name.end(), out.begin(), [](char c) { return Mapped(AccentFolding, c); });
   return out;
 }
 
-void FormatDoctorNameInto(std::string_view name, std::string& out) { FormatInto(name, PlainCase, out); }
-
 std::string FormatDoctorName(std::string_view name) {
   std::string out;
-  FormatDoctorNameInto(name, out);
+  FormatInto(name, PlainCase, out);
   return out;
 }
 

@@ -31,9 +31,4 @@ class DoctorNameNormaliser {
   std::string formatted_;
 };
 
-// Writes FoldAccents of `name` into `out`, replacing its content.
-void FoldAccentsInto(std::string_view name, std::string& out);
-// Writes FormatDoctorName of `name` into `out`, replacing its content.
-void FormatDoctorNameInto(std::string_view name, std::string& out);
-
 }  // namespace migration

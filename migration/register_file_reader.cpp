@@ -1,8 +1,8 @@
 #include "register_file_reader.h"
 
-#include "byte_search.h"
-
 #include <algorithm>
+
+#include "byte_search.h"
 
 namespace migration {
 
@@ -15,7 +15,7 @@ constexpr char EndOfFileMark = '\x1A';  // Ctrl-Z, the old end-of-text mark
 
 std::string_view Field(std::string_view line, std::size_t begin, std::size_t end) {
   if (begin >= end) return {};
-  return line.substr(begin, std::min(end - begin, FieldLimit));
+  return CutToFieldLimit(line.substr(begin, end - begin));
 }
 
 std::size_t FindLineMark(std::string_view bytes) { return FindFirstOf(bytes, Lf, Cr, EndOfFileMark); }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "native_file.h"
 
 namespace platform {
 
@@ -40,7 +41,7 @@ class InputTextFile {
  private:
   void ReadMore();
 
-  std::intptr_t file_ = 0;
+  native::File file_ = 0;
   bool open_ = false;
   bool ownsFile_ = false;
   bool atPhysicalEnd_ = false;
@@ -77,7 +78,7 @@ class OutputTextFile {
  private:
   void WriteThroughFullBuffer(std::string_view bytes);
 
-  std::intptr_t file_ = 0;
+  native::File file_ = 0;
   bool open_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +177,9 @@ class WindowTest : public QObject {
     QCOMPARE(lines[64], QStringLiteral("00065 -> CRM: 1064   Nome: Ana Souza"));
     QCOMPARE(lines[199], QStringLiteral("00200 -> CRM: 1199   Nome: Ana Souza"));
     QVERIFY(form->Memo1->textCursor().atEnd());
+    form->Memo1->selectAll();
+    form->Memo1->copy();
+    QCOMPARE(QApplication::clipboard()->text(), form->Memo1->toPlainText());
   }
 
   void progressLinesShowTheirAccentedBytes() {

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +38,23 @@ QString FromWindows1252(std::string_view bytes) {
   return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// Memo1 holds the lines in paragraphs of a few dozen lines each, joined inside a
+// paragraph by line separators: they show, wrap, copy and read back (toPlainText) as
+// lines of their own, while the text box builds one paragraph where it would build
+// dozens, which is what makes a national register's list quick to show.
+void GroupIntoParagraphs(QString& lines) {
+  constexpr int LinesPerParagraph = 64;
+  int lineInParagraph = 0;
+  for (QChar& c : lines) {
+    if (c != QLatin1Char('\n')) continue;
+    if (++lineInParagraph < LinesPerParagraph) {
+      c = QChar::LineSeparator;
+    } else {
+      lineInParagraph = 0;
+    }
+  }
+}
+
 // A run's services for the window. The progress lines are kept and put into Memo1 in
 // one piece, before the completion message or when the run fails, so that a register
 // of a million doctors does not repaint the text box a million times.
@@ -54,9 +70,9 @@ class WindowRunServices : public migration::RunServices {
     cleared_ = true;
   }
   void AppendToProgressList(std::string_view line) override {
-    if (!lines_.empty() || appended_) lines_ += '\n';
+    // A progress line is never empty, so an empty list has no line yet.
+    if (!lines_.empty()) lines_ += '\n';
     lines_ += line;
-    appended_ = true;
   }
   void ShowCompletionMessage(std::string_view message) override {
     ShowProgressList();
@@ -77,7 +93,6 @@ class WindowRunServices : public migration::RunServices {
   TForm1& form_;
   std::string lines_;
   bool cleared_ = false;
-  bool appended_ = false;
 };
 
 }  // namespace
@@ -169,23 +184,6 @@ void TForm1::BitBtn1Click() {
 
 void TForm1::ShowCompletionMessage(const QString& text) {
   messageBoxes_->ShowCompletion(this, QApplication::applicationName(), text);
-}
-
-// Memo1 holds the lines in paragraphs of a few dozen lines each, joined inside a
-// paragraph by line separators: they show, wrap, copy and read back (toPlainText) as
-// lines of their own, while the text box builds one paragraph where it would build
-// dozens, which is what makes a national register's list quick to show.
-static void GroupIntoParagraphs(QString& lines) {
-  constexpr int LinesPerParagraph = 64;
-  int lineInParagraph = 0;
-  for (QChar& c : lines) {
-    if (c != QLatin1Char('\n')) continue;
-    if (++lineInParagraph < LinesPerParagraph) {
-      c = QChar::LineSeparator;
-    } else {
-      lineInParagraph = 0;
-    }
-  }
 }
 
 void TForm1::ShowProgressList(QString lines) {
