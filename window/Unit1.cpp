@@ -195,17 +195,19 @@ void TForm1::ShowProgressList(QString lines) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!framePlaced_) QTimer::singleShot(0, this, &TForm1::PlaceOuterFrame);
+  // A window manager frames the window a moment after it is shown; look a few times.
+  if (!framePlaced_) {
+    for (int delay : {0, 50, 200, 500, 1000}) QTimer::singleShot(delay, this, &TForm1::PlaceOuterFrame);
+  }
 }
 
-// The window's size and place are those of its outer frame; the window system tells
-// the frame's margins only once the window is shown.
+// The window's size and place are those of its outer frame. Without a window manager
+// there is no frame, and the window already has them.
 void TForm1::PlaceOuterFrame() {
-  framePlaced_ = true;
   const QRect frame = frameGeometry();
   const QRect client = geometry();
-  const int extraWidth = frame.width() - client.width();
-  const int extraHeight = frame.height() - client.height();
-  resize(OuterFrame.width() - extraWidth, OuterFrame.height() - extraHeight);
+  if (framePlaced_ || frame == client) return;
+  framePlaced_ = true;
+  resize(OuterFrame.width() - (frame.width() - client.width()), OuterFrame.height() - (frame.height() - client.height()));
   move(OuterFrame.topLeft());
 }
