@@ -33,6 +33,6 @@ inline constexpr const char* Usage =
     "      --version     show the version and exit\n"
     "\n"
     "Progress lines go to standard output in UTF-8; the completion message and\n"
-    "failures go to standard error. Exit status: 0 done, 1 a file failed, 2 bad usage.\n";
+    "failures go to standard error. Exit status: 0 done, 1 the run failed, 2 bad usage.\n";
 
 }  // namespace cli

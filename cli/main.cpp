@@ -5,6 +5,7 @@
 #endif
 
 #include <csignal>
+#include <new>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr int ExitDone = 0;
-constexpr int ExitFileFailure = 1;
+constexpr int ExitRunFailure = 1;
 constexpr int ExitUsage = 2;
 
 // Progress lines to standard output, the completion message to standard error.
@@ -67,6 +68,12 @@ void EnsureStandardDescriptorsTaken() {
 #endif
 }
 
+int RunFailure(TerminalServices& services, const std::string& text) {
+  services.FlushProgress();
+  std::fprintf(stderr, "%s\n", platform::WithClosingFullStop(text).c_str());
+  return ExitRunFailure;
+}
+
 int UsageError(const std::string& error) {
   std::fprintf(stderr, "migrar-medicos: %s\n%s", error.c_str(), cli::Usage);
   return ExitUsage;
@@ -97,9 +104,10 @@ int main(int argc, char** argv) {
   try {
     migration::MigrationRun(options.registerPath, services, options.scriptPath.value_or(migration::ScriptPath()));
   } catch (const platform::FileError& failure) {
-    services.FlushProgress();
-    std::fprintf(stderr, "%s\n", platform::WithClosingFullStop(failure.what()).c_str());
-    return ExitFileFailure;
+    return RunFailure(services, failure.what());
+  } catch (const std::bad_alloc&) {
+    // A line longer than the memory (a device that never ends its first line).
+    return RunFailure(services, "Out of memory");
   }
   return ExitDone;
 }

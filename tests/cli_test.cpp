@@ -255,6 +255,18 @@ TEST_F(CommandLineProgramTest, RegistersThatAreNotRegularFiles) {
   EXPECT_EQ(ReadFile(scriptPath), "");
 }
 
+TEST_F(CommandLineProgramTest, ALineThatNeverEndsRunsOutOfMemoryWithoutACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit on this machine";
+  const Outcome outcome =
+      RunCommand("/usr/bin/prlimit", {"--as=" + std::to_string(768 << 20), MIGRAR_CLI, "-q", "-o", scriptPath, "/dev/zero"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "Out of memory.\n");
+  EXPECT_EQ(ReadFile(scriptPath), "");
+}
+
 // The checks of access rights need a user that the system refuses: as root, the
 // program runs as nobody through setpriv.
 class AccessRightsTest : public CommandLineProgramTest {

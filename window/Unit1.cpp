@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <exception>
+#include <new>
 
 #include "file_error.h"
 #include "instruction_text.h"
@@ -162,6 +163,8 @@ template <typename Handler>
 void TForm1::HandleEvent(Handler handler) {
   try {
     handler();
+  } catch (const std::bad_alloc&) {
+    ShowFailure("Out of memory");
   } catch (const std::exception& failure) {
     ShowFailure(failure.what());
   }
