@@ -45,6 +45,7 @@ class LineBuilder {
  public:
   void Clear() { size_ = 0; }
   void Append(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty field may have no bytes to point at
     std::memcpy(bytes_.data() + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
   }

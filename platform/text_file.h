@@ -62,6 +62,7 @@ class OutputTextFile {
   // Creates the file, replacing any file of that name.
   void Create(const std::string& path);
   void Write(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (bytes.size() <= BufferSize - used_) {
       std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
