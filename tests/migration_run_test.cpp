@@ -82,6 +82,12 @@ TEST_F(MigrationRunTest, AStatusThatEndsTheLineIsStillSelected) {
   EXPECT_EQ(ReadFile(scriptPath), Statement("7", "Ana Souza") + "Commit work;\r\n");
 }
 
+TEST_F(MigrationRunTest, AnEmptyRegisterNumberIsLoadedEmpty) {
+  MigrationRun(Register("\txJOSE\tATIVO\tSP\r\n"), services, scriptPath);
+  EXPECT_EQ(services.progressList, ProgressList{"00001 -> CRM:    Nome: Jose"});
+  EXPECT_EQ(ReadFile(scriptPath), Statement("", "Jose") + "Commit work;\r\n");
+}
+
 TEST_F(MigrationRunTest, QuoteInRegisterNumberIsShownOnceAndWrittenTwice) {
   MigrationRun(Register("52'011\txPEDRO ALVES\tATIVO\t\r\n"), services, scriptPath);
   EXPECT_EQ(services.progressList, ProgressList{"00001 -> CRM: 52'011   Nome: Pedro Alves"});
