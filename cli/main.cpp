@@ -5,8 +5,8 @@
 #endif
 
 #include <csignal>
-#include <new>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,6 @@ class TerminalServices : public migration::RunServices {
 
   void ClearProgressList() override {}
   void AppendToProgressList(std::string_view line) override {
-    if (quiet_) return;
     progress_.Write(line);
     progress_.Write("\n");
   }
