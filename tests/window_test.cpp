@@ -8,9 +8,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "Unit1.h"
@@ -275,6 +277,42 @@ class WindowTest : public QObject {
     form->Edit1->setText(QStringLiteral("C:\\MEDICOS.TXT"));
     QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
     QCOMPARE(form->Edit1->text(), QStringLiteral("C:\\MEDICOS.TXT"));
+  }
+
+  void theRealBoxesHaveTheirIconsAndCloseWithEnterOrEsc_data() {
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<int>("key");
+    QTest::newRow("completion, Enter") << false << int(Qt::Key_Return);
+    QTest::newRow("completion, Esc") << false << int(Qt::Key_Escape);
+    QTest::newRow("error, Enter") << true << int(Qt::Key_Return);
+    QTest::newRow("error, Esc") << true << int(Qt::Key_Escape);
+  }
+  void theRealBoxesHaveTheirIconsAndCloseWithEnterOrEsc() {
+    QFETCH(bool, error);
+    QFETCH(int, key);
+    struct Seen {
+      QString title, text;
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      qsizetype buttons = 0;
+      bool modal = false;
+    } seen;
+    QTimer::singleShot(0, [&seen, key] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen = {box->windowTitle(), box->text(), box->icon(), box->buttons().size(), box->isModal()};
+      QTest::keyClick(box, static_cast<Qt::Key>(key));
+    });
+    window::MessageBoxes boxes;
+    if (error) {
+      boxes.ShowError(form.get(), QStringLiteral("Migrarmedicos"), QStringLiteral("File not found."));
+    } else {
+      boxes.ShowCompletion(form.get(), QStringLiteral("Migrarmedicos"), QStringLiteral("um\ndois\ntr\u00eas"));
+    }
+    QCOMPARE(seen.title, QStringLiteral("Migrarmedicos"));
+    QCOMPARE(seen.text, error ? QStringLiteral("File not found.") : QStringLiteral("um\ndois\ntr\u00eas"));
+    QCOMPARE(seen.icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    QCOMPARE(seen.buttons, qsizetype{1});
+    QVERIFY(seen.modal);
   }
 
   void applicationTitleComesFromTheExecutableName_data() {
