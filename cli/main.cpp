@@ -25,7 +25,7 @@ constexpr int ExitUsage = 2;
 // Progress lines to standard output, the completion message to standard error.
 class TerminalServices : public migration::RunServices {
  public:
-  explicit TerminalServices(bool quiet) : quiet_(quiet) {}
+  TerminalServices(bool quiet, std::string_view scriptPath) : quiet_(quiet), scriptPath_(scriptPath) {}
 
   void ClearProgressList() override {}
   void AppendToProgressList(std::string_view line) override {
@@ -35,18 +35,20 @@ class TerminalServices : public migration::RunServices {
   void ShowCompletionMessage(std::string_view message) override {
     progress_.Flush();
     if (quiet_) return;
-    std::string lines(message);
-    for (char& c : lines) {
+    const migration::MessageAroundPath parts = migration::CutAtScriptPath(message, scriptPath_);
+    std::string text = cli::Utf8FromWindows1252(parts.before) + cli::Utf8FromFileName(parts.path) +
+                       cli::Utf8FromWindows1252(parts.after) + '\n';
+    for (char& c : text) {
       if (c == '\r') c = '\n';
     }
-    lines += '\n';
-    std::fputs(cli::Utf8FromWindows1252(lines).c_str(), stderr);
+    std::fputs(text.c_str(), stderr);
   }
   bool ShowsProgressList() const override { return !quiet_; }
   void FlushProgress() { progress_.Flush(); }
 
  private:
   bool quiet_;
+  std::string_view scriptPath_;
   cli::Utf8Output progress_{stdout};
 };
 
@@ -99,9 +101,10 @@ int main(int argc, char** argv) {
     return ExitDone;
   }
 
-  TerminalServices services(options.quiet);
+  const std::string scriptPath = options.scriptPath.value_or(migration::ScriptPath());
+  TerminalServices services(options.quiet, scriptPath);
   try {
-    migration::MigrationRun(options.registerPath, services, options.scriptPath.value_or(migration::ScriptPath()));
+    migration::MigrationRun(options.registerPath, services, scriptPath);
   } catch (const platform::FileError& failure) {
     return RunFailure(services, failure.what());
   } catch (const std::bad_alloc&) {

@@ -27,5 +27,7 @@ class Utf8Output {
 
 // The Windows-1252 bytes as UTF-8.
 std::string Utf8FromWindows1252(std::string_view windows1252);
+// A file name, in the file system's encoding, as UTF-8.
+std::string Utf8FromFileName(std::string_view fileName);
 
 }  // namespace cli

@@ -62,6 +62,12 @@ std::string CompletionMessage(std::string_view scriptPath) {
   return message;
 }
 
+MessageAroundPath CutAtScriptPath(std::string_view message, std::string_view scriptPath) {
+  const std::size_t at = scriptPath.empty() ? std::string_view::npos : message.find(scriptPath);
+  if (at == std::string_view::npos) return {message, {}, {}};
+  return {message.substr(0, at), message.substr(at, scriptPath.size()), message.substr(at + scriptPath.size())};
+}
+
 void MigrationRun(const std::string& inputPath, RunServices& services, const std::string& scriptPath) {
   platform::OutputTextFile script;
   script.Create(scriptPath);

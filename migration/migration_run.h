@@ -64,4 +64,14 @@ void BuildProgressLine(unsigned long number, std::string_view crm, std::string_v
 // The three lines of the completion message, naming the script written.
 std::string CompletionMessage(std::string_view scriptPath);
 
+// A completion message cut around the script's path. The path is a file name, in the
+// file system's encoding ("Área de Trabalho" is UTF-8 on Linux), while the rest is
+// Windows-1252: a program shows each part with its own encoding.
+struct MessageAroundPath {
+  std::string_view before;
+  std::string_view path;  // empty when the message does not name the path
+  std::string_view after;
+};
+MessageAroundPath CutAtScriptPath(std::string_view message, std::string_view scriptPath);
+
 }  // namespace migration

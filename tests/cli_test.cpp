@@ -122,6 +122,15 @@ TEST_F(CommandLineProgramTest, ProgressIsConvertedToUtf8AndTheScriptIsNot) {
   EXPECT_EQ(ReadFile(scriptPath), Statement("9", "Jose Ant\xF4nio") + "Commit work;\r\n");
 }
 
+TEST_F(CommandLineProgramTest, AScriptPathWithAccentsIsPrintedAsItIsNamed) {
+  const std::string desktop = folder.File("\xC3\x81rea de Trabalho");  // "Área de Trabalho" in UTF-8
+  std::filesystem::create_directory(desktop);
+  WriteFile(registerPath, WorkedRegister);
+  const Outcome outcome = RunProgram({"-o", desktop + "/MedicosAtivos.sql", registerPath});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.err, CompletionText(desktop + "/MedicosAtivos.sql"));
+}
+
 TEST_F(CommandLineProgramTest, QuietPrintsNothing) {
   WriteFile(registerPath, WorkedRegister);
   const Outcome outcome = RunProgram({"-q", "-o", scriptPath, registerPath});

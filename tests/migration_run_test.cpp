@@ -279,6 +279,18 @@ TEST_F(MigrationRunTest, AQuietRunStillClearsTheListAndWritesTheScript) {
                                       Statement("303", "Maria de Lourdes Pereira") + "Commit work;\r\n");
 }
 
+TEST(CompletionMessageTest, CutsAroundTheScriptPath) {
+  const std::string message = CompletionMessage("/home/ana/\xC3\x81rea/x.sql");
+  const MessageAroundPath parts = CutAtScriptPath(message, "/home/ana/\xC3\x81rea/x.sql");
+  EXPECT_EQ(parts.before, "Foi criado o arquivo \"");
+  EXPECT_EQ(parts.path, "/home/ana/\xC3\x81rea/x.sql");
+  EXPECT_EQ(parts.after.substr(0, 2), "\"\r");
+  const MessageAroundPath unnamed = CutAtScriptPath("no path here", "/x.sql");
+  EXPECT_EQ(unnamed.before, "no path here");
+  EXPECT_EQ(unnamed.path, "");
+  EXPECT_EQ(unnamed.after, "");
+}
+
 TEST(CompletionMessageTest, NamesTheScriptOnThreeLines) {
   EXPECT_EQ(CompletionMessage("C:\\Drovante\\MedicosAtivos.sql"),
             "Foi criado o arquivo \"C:\\Drovante\\MedicosAtivos.sql\"\r"

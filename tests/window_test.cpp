@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include <QApplication>
 #include <QClipboard>
@@ -182,6 +183,19 @@ class WindowTest : public QObject {
     form->Memo1->selectAll();
     form->Memo1->copy();
     QCOMPARE(QApplication::clipboard()->text(), form->Memo1->toPlainText());
+  }
+
+  void aScriptPathWithAccentsIsShownAsTheFileSystemWritesIt() {
+    const std::string desktop = folder->File("\xC3\x81rea de Trabalho");  // "Área de Trabalho" in UTF-8
+    std::filesystem::create_directory(desktop);
+    std::vector<ShownBox> boxes;
+    TForm1 other(desktop + "/MedicosAtivos.sql", nullptr, std::make_unique<RecordedBoxes>(boxes));
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    other.Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
+    other.BitBtn1->click();
+    QCOMPARE(boxes.size(), size_t{1});
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("/Área de Trabalho/MedicosAtivos.sql\"\n")), qPrintable(boxes[0].text));
+    QVERIFY(boxes[0].text.endsWith(QStringLiteral("carregar o cadastro de médicos do DROVANTE.")));
   }
 
   void progressLinesShowTheirAccentedBytes() {

@@ -61,7 +61,7 @@ void GroupIntoParagraphs(QString& lines) {
 // of a million doctors does not repaint the text box a million times.
 class WindowRunServices : public migration::RunServices {
  public:
-  explicit WindowRunServices(TForm1& form) : form_(form) {}
+  WindowRunServices(TForm1& form, std::string_view scriptPath) : form_(form), scriptPath_(scriptPath) {}
   ~WindowRunServices() override { ShowProgressList(); }
   WindowRunServices(const WindowRunServices&) = delete;
   WindowRunServices& operator=(const WindowRunServices&) = delete;
@@ -77,7 +77,7 @@ class WindowRunServices : public migration::RunServices {
   }
   void ShowCompletionMessage(std::string_view message) override {
     ShowProgressList();
-    QString text = FromWindows1252(message);
+    QString text = MessageText(message);
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     form_.ShowCompletionMessage(text);
   }
@@ -91,7 +91,14 @@ class WindowRunServices : public migration::RunServices {
     form_.ShowProgressList(std::move(text));
   }
 
+  QString MessageText(std::string_view message) const {
+    const migration::MessageAroundPath parts = migration::CutAtScriptPath(message, scriptPath_);
+    const QByteArray path(parts.path.data(), static_cast<qsizetype>(parts.path.size()));
+    return FromWindows1252(parts.before) + QFile::decodeName(path) + FromWindows1252(parts.after);
+  }
+
   TForm1& form_;
+  std::string_view scriptPath_;
   std::string lines_;
   bool cleared_ = false;
 };
@@ -181,7 +188,7 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::BitBtn1Click() {
   const QByteArray inputPath = QFile::encodeName(Edit1->text());
-  WindowRunServices services(*this);
+  WindowRunServices services(*this, scriptPath_);
   migration::MigrationRun(inputPath.toStdString(), services, scriptPath_);
 }
 
