@@ -1,6 +1,4 @@
 // The window as a user meets it: typed file names, clicks and keys, and what it then shows.
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 
@@ -20,8 +18,11 @@
 #include "application_title.h"
 #include "instruction_text.h"
 #include "test_support.h"
-#include "posix/system_calls.h"
 #include "text_file.h"
+
+#if !defined(_WIN32)
+#include "posix/system_calls.h"
+#endif
 
 using testing_support::ReadFile;
 using testing_support::TempFolder;
@@ -235,6 +236,9 @@ class WindowTest : public QObject {
   }
 
   void aRunThatFailsMidwayKeepsTheLinesShownSoFar() {
+#if defined(_WIN32)
+    QSKIP("the file layer's fault seam is the POSIX one");
+#else
     std::string content;
     for (int i = 0; i < 50; ++i) content += std::to_string(100 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
     WriteFile(folder->File("MEDICOS.TXT"), content);
@@ -256,6 +260,7 @@ class WindowTest : public QObject {
     QCOMPARE(shown[0].text, QStringLiteral("I/O error 1117."));
     QVERIFY(shown[0].memoText.startsWith(QStringLiteral("00001 -> CRM: 100   Nome: Ana Souza\n00002")));
     QCOMPARE(form->Memo1->toPlainText(), shown[0].memoText);
+#endif
   }
 
   void theScriptAsRegisterShowsErrorThirtyTwo() {
