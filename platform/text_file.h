@@ -33,7 +33,6 @@ class InputTextFile {
   }
   void Consume(std::size_t count) { begin_ += count; }
   void Close();
-  bool IsOpen() const { return open_; }
 
   // The most bytes one read takes from the file.
   static constexpr std::size_t ReadSize = 256 * 1024;
