@@ -1,6 +1,7 @@
 #include "invariants.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -155,6 +156,12 @@ std::string CheckNameNormalisation(std::string_view name) {
     return "normalising differs from the rules";
   }
   return {};
+}
+
+void StopIfBroken(const std::string& broken) {
+  if (broken.empty()) return;
+  std::fprintf(stderr, "broken rule: %s\n", broken.c_str());
+  std::abort();
 }
 
 }  // namespace fuzzing
