@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "active_doctor_reader.h"
 #include "byte_search.h"
 #include "name_normalisation.h"
 #include "register_file_reader.h"
@@ -11,7 +12,6 @@ namespace migration {
 
 namespace {
 
-constexpr std::string_view ActiveStatus = "ATIVO";
 constexpr std::string_view StatementStart = "Insert into MEDICOS (CRM, NOME, ESPECIALIDADE) values ('";
 constexpr std::string_view StatementEnd = "','Medicina');\r\n";
 constexpr std::string_view CommitLine = "Commit work;\r\n";
@@ -79,20 +79,21 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const std
   DoctorNameNormaliser normalise;
   LineBuilder line;
   unsigned long counter = 0;
-  while (!reader.AtEnd()) {
-    const DoctorRecord record = SplitRegisterLine(reader.ReadLine());
-    if (record.Status != ActiveStatus) continue;
-    const std::string_view name = normalise(record.Name);
-    ++counter;
-    if (showsProgress) {
-      BuildProgressLine(counter, record.Crm, name, line);
-      services.AppendToProgressList(line.View());
+  ActiveDoctorReader activeDoctors(reader);
+  while (const ActiveDoctorBatch* const batch = activeDoctors.Next()) {
+    for (std::size_t i = 0; i < batch->Size(); ++i) {
+      const ActiveDoctor doctor = (*batch)[i];
+      const std::string_view name = normalise(doctor.Name);
+      ++counter;
+      if (showsProgress) {
+        BuildProgressLine(counter, doctor.Crm, name, line);
+        services.AppendToProgressList(line.View());
+      }
+      BuildStatementLine(doctor.Crm, name, line);
+      script.Write(line.View());
     }
-    BuildStatementLine(record.Crm, name, line);
-    script.Write(line.View());
   }
   script.Write(CommitLine);
-  reader.Close();
   script.Close();
   services.ShowCompletionMessage(CompletionMessage(scriptPath));
 }

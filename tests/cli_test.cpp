@@ -316,6 +316,25 @@ TEST_F(AccessRightsTest, AScriptFolderWithoutWriteAccessIsRefused) {
   EXPECT_EQ(outcome.err, "File access denied.\n");
 }
 
+// With no thread to spare (a process limit of one for the unprivileged user), the run
+// reads the register on its own thread and writes the same script.
+TEST_F(AccessRightsTest, WithoutASpareThreadTheRunWritesTheSameScript) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit on this machine";
+  std::string content;
+  for (int i = 0; i < 20'000; ++i) content += std::to_string(10'000 + i) + "\txMARIA DA SILVA\t" + (i % 2 ? "ATIVO" : "INATIVO") + "\r\n";
+  WriteFile(registerPath, content);
+  std::filesystem::permissions(registerPath, std::filesystem::perms::all);
+  const std::string expectedPath = folder.File("expected.sql");
+  ASSERT_EQ(RunCommand(MIGRAR_CLI, {"-q", "-o", expectedPath, registerPath}).exitCode, 0);
+
+  std::vector<std::string> arguments = {"--nproc=1", program};
+  arguments.insert(arguments.end(), prefix.begin(), prefix.end());
+  arguments.insert(arguments.end(), {"-q", "-o", scriptPath, registerPath});
+  const Outcome outcome = RunCommand("/usr/bin/prlimit", arguments);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(scriptPath), ReadFile(expectedPath));
+}
+
 TEST(ParseCommandLineTest, ReadsOptionsAndTheRegister) {
   const auto parsed = cli::ParseCommandLine({"-q", "-o", "out.sql", "--", "-weird.txt"});
   ASSERT_TRUE(parsed.options);
