@@ -114,12 +114,10 @@ char* ShortenMiddleWord(const WrittenWord& word, std::size_t position, bool seco
 // The formatted name of `name` read through `maps`, written into `out`: every word is
 // written out as it comes (a particle in lower case, any other capitalised), and a word
 // from the third on is shortened once a word after it shows that it is not the last.
-void FormatInto(std::string_view name, const CaseMaps& maps, std::string& out) {
+// No word is written longer than it stands and each takes one space after it, so the
+// formatted name never needs more than the name and one byte. Returns its end.
+char* FormatInto(std::string_view name, const CaseMaps& maps, char* const begin) {
   const std::string_view trimmed = Trim(name);
-  // No word is written longer than it stands and each takes one space after it, so the
-  // formatted name never needs more than the trimmed name and one byte.
-  out.resize(trimmed.size() + 1);
-  char* const begin = out.data();
   char* end = begin;
   const char* in = trimmed.data();
   const char* const stop = in + trimmed.size();
@@ -144,7 +142,7 @@ void FormatInto(std::string_view name, const CaseMaps& maps, std::string& out) {
     end = FinishWord(written, end);
   }
   while (end != begin && IsBlank(end[-1])) --end;
-  out.resize(static_cast<std::size_t>(end - begin));
+  return end;
 }
 
 }  // namespace
@@ -163,14 +161,14 @@ std::string FoldAccents(std::string_view name) {
 }
 
 std::string FormatDoctorName(std::string_view name) {
-  std::string out;
-  FormatInto(name, PlainCase, out);
+  std::string out(name.size() + 1, '\0');
+  out.resize(static_cast<std::size_t>(FormatInto(name, PlainCase, out.data()) - out.data()));
   return out;
 }
 
 std::string_view DoctorNameNormaliser::operator()(std::string_view name) {
-  FormatInto(CutToFieldLimit(StripTitles(name)), FoldedCase, formatted_);
-  return CutToFieldLimit(formatted_);
+  const char* const end = FormatInto(CutToFieldLimit(StripTitles(name)), FoldedCase, formatted_.data());
+  return {formatted_.data(), static_cast<std::size_t>(end - formatted_.data())};
 }
 
 std::string NormaliseDoctorName(std::string_view name) { return std::string(DoctorNameNormaliser()(name)); }

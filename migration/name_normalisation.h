@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
+
+#include "register_file_reader.h"
 
 namespace migration {
 
@@ -28,7 +31,7 @@ class DoctorNameNormaliser {
   std::string_view operator()(std::string_view name);
 
  private:
-  std::string formatted_;
+  std::array<char, FieldLimit + 1> formatted_;
 };
 
 }  // namespace migration
