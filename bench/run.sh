@@ -3,7 +3,9 @@
 # Called by ./dev bench after a Release build in build/release.
 set -euo pipefail
 build=build/release
-data=$build/bench-data
+# Registers and scripts live in memory where the machine offers it, so that the disk's
+# write-back of earlier runs does not enter the figures.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then data=/dev/shm/migrar-bench; else data=$build/bench-data; fi
 mkdir -p "$data"
 export LC_ALL=C QT_QPA_PLATFORM=offscreen
 

@@ -1,5 +1,6 @@
 #include "active_doctor_reader.h"
 
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -9,34 +10,43 @@ namespace {
 
 constexpr std::string_view ActiveStatus = "ATIVO";
 
+bool HoldsQuoteOrNul(std::string_view bytes) {
+  bool found = false;
+  for (const char c : bytes) found |= c == '\'' || c == '\0';
+  return found;
+}
+
+bool HoldsNul(std::string_view bytes) { return std::memchr(bytes.data(), '\0', bytes.size()) != nullptr; }
+
 }  // namespace
 
 // ---------------------------------------------------------------- batch
 
-ActiveDoctorBatch::ActiveDoctorBatch() {
-  bytes_.reserve(ByteCapacity);
+ActiveDoctorBatch::ActiveDoctorBatch() : bytes_(std::make_unique<char[]>(ByteCapacity)) {
   ends_.reserve(DoctorCapacity);
 }
 
 void ActiveDoctorBatch::Clear() {
-  bytes_.clear();
+  used_ = 0;
   ends_.clear();
 }
 
 void ActiveDoctorBatch::Add(std::string_view crm, std::string_view name) {
   crm = CutToFieldLimit(crm);
   name = CutToFieldLimit(name);
-  bytes_.append(crm);
-  const auto crmEnd = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(name);
-  ends_.push_back({crmEnd, static_cast<std::uint32_t>(bytes_.size())});
+  char* const out = bytes_.get() + used_;
+  std::memcpy(out, crm.data(), crm.size());
+  std::memcpy(out + crm.size(), name.data(), name.size());
+  const auto crmEnd = static_cast<std::uint32_t>(used_ + crm.size());
+  used_ += crm.size() + name.size();
+  ends_.push_back({crmEnd, static_cast<std::uint32_t>(used_), HoldsQuoteOrNul(crm) || HoldsNul(name)});
 }
 
 ActiveDoctor ActiveDoctorBatch::operator[](std::size_t index) const {
   const std::size_t start = index == 0 ? 0 : ends_[index - 1].name;
   const Ends ends = ends_[index];
-  const std::string_view bytes = bytes_;
-  return {bytes.substr(start, ends.crm - start), bytes.substr(ends.crm, ends.name - ends.crm)};
+  const char* const bytes = bytes_.get();
+  return {{bytes + start, ends.crm - start}, {bytes + ends.crm, ends.name - ends.crm}, ends.quoteOrNul};
 }
 
 // ---------------------------------------------------------------- reader

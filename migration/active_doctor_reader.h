@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ namespace migration {
 struct ActiveDoctor {
   std::string_view Crm;
   std::string_view Name;
+  // Whether the register number holds a quote or a NUL byte, or the name a NUL byte:
+  // the bytes that the script must not take as they stand. Formatting a name turns its
+  // quotes into grave accents, so only its NUL bytes matter.
+  bool QuoteOrNul;
 };
 
 // Active doctors read in one go, in the register's order, with copies of their fields.
@@ -27,7 +32,7 @@ class ActiveDoctorBatch {
   ActiveDoctorBatch();
   void Clear();
   void Add(std::string_view crm, std::string_view name);
-  bool Full() const { return bytes_.size() > ByteCapacity - 2 * FieldLimit || ends_.size() == DoctorCapacity; }
+  bool Full() const { return used_ > ByteCapacity - 2 * FieldLimit || ends_.size() == DoctorCapacity; }
   std::size_t Size() const { return ends_.size(); }
   ActiveDoctor operator[](std::size_t index) const;
 
@@ -38,9 +43,11 @@ class ActiveDoctorBatch {
   struct Ends {
     std::uint32_t crm;
     std::uint32_t name;
+    bool quoteOrNul;
   };
 
-  std::string bytes_;  // each doctor's register number, then name
+  std::unique_ptr<char[]> bytes_;  // each doctor's register number, then name
+  std::size_t used_ = 0;
   std::vector<Ends> ends_;
 };
 

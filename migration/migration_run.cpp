@@ -33,11 +33,23 @@ void AppendSqlStringContent(std::string_view value, LineBuilder& line) {
 }  // namespace
 
 void BuildStatementLine(std::string_view crm, std::string_view name, LineBuilder& line) {
+  BuildStatementLine(crm, name, true, line);
+}
+
+void BuildStatementLine(std::string_view crm, std::string_view name, bool quoteOrNul, LineBuilder& line) {
+  crm = CutToFieldLimit(crm);
+  name = CutToFieldLimit(name);
   line.Clear();
   line.Append(StatementStart);
-  AppendSqlStringContent(CutToFieldLimit(crm), line);
-  line.Append("','");
-  AppendSqlStringContent(CutToFieldLimit(name), line);
+  if (quoteOrNul) {
+    AppendSqlStringContent(crm, line);
+    line.Append("','");
+    AppendSqlStringContent(name, line);
+  } else {
+    line.Append(crm);
+    line.Append("','");
+    line.Append(name);
+  }
   line.Append(StatementEnd);
 }
 
@@ -89,7 +101,7 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const std
         BuildProgressLine(counter, doctor.Crm, name, line);
         services.AppendToProgressList(line.View());
       }
-      BuildStatementLine(doctor.Crm, name, line);
+      BuildStatementLine(doctor.Crm, name, doctor.QuoteOrNul, line);
       script.Write(line.View());
     }
   }

@@ -59,6 +59,9 @@ class LineBuilder {
 
 // The statement that loads one doctor, with its CR LF. Each value keeps its first FieldLimit bytes.
 void BuildStatementLine(std::string_view crm, std::string_view name, LineBuilder& line);
+// The same, where `quoteOrNul` false vouches that neither value holds a quote or a NUL
+// byte, so that both are copied without a look at their bytes.
+void BuildStatementLine(std::string_view crm, std::string_view name, bool quoteOrNul, LineBuilder& line);
 // The progress line of the doctor numbered `number`. Each value keeps its first FieldLimit bytes.
 void BuildProgressLine(unsigned long number, std::string_view crm, std::string_view name, LineBuilder& line);
 // The three lines of the completion message, naming the script written.

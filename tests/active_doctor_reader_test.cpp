@@ -65,6 +65,22 @@ TEST_F(ActiveDoctorReaderTest, EachFieldKeepsItsFirstTwoHundredBytes) {
   EXPECT_EQ(ReadAll(crm + "\tx" + name + "\tATIVO\r\n"), (Doctors{{crm.substr(0, 200), name.substr(0, 200)}}));
 }
 
+TEST_F(ActiveDoctorReaderTest, MarksTheDoctorsWhoseBytesNeedCareInTheScript) {
+  using namespace std::string_literals;
+  const std::string content = "1\txANA\tATIVO\r\n"s + "1'2\txANA\tATIVO\r\n"s + "1\0\txANA\tATIVO\r\n"s +
+                              "1\txA\0NA\tATIVO\r\n"s + "1\txD'AVILA\tATIVO\r\n"s;
+  WriteFile(path, content);
+  RegisterFileReader registerFile;
+  registerFile.Open(path);
+  ActiveDoctorReader reader(registerFile);
+  std::vector<bool> marks;
+  while (const ActiveDoctorBatch* batch = reader.Next()) {
+    for (std::size_t i = 0; i < batch->Size(); ++i) marks.push_back((*batch)[i].QuoteOrNul);
+  }
+  // A quote in the name does not count: formatting turns it into a grave accent.
+  EXPECT_EQ(marks, (std::vector<bool>{false, true, true, true, false}));
+}
+
 TEST_F(ActiveDoctorReaderTest, AnEmptyRegisterHasNoDoctors) { EXPECT_TRUE(ReadAll("").empty()); }
 
 TEST_F(ActiveDoctorReaderTest, StoppingBeforeTheEndLeavesNoThreadBehind) {
