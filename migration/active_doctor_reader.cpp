@@ -16,7 +16,15 @@ bool HoldsQuoteOrNul(std::string_view bytes) {
   return found;
 }
 
-bool HoldsNul(std::string_view bytes) { return std::memchr(bytes.data(), '\0', bytes.size()) != nullptr; }
+bool HoldsNul(std::string_view bytes) {
+  return !bytes.empty() && std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
+}
+
+// Copies `bytes` to `out`; an empty field may have no bytes to point at.
+char* CopyField(std::string_view bytes, char* out) {
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
 
 }  // namespace
 
@@ -34,9 +42,7 @@ void ActiveDoctorBatch::Clear() {
 void ActiveDoctorBatch::Add(std::string_view crm, std::string_view name) {
   crm = CutToFieldLimit(crm);
   name = CutToFieldLimit(name);
-  char* const out = bytes_.get() + used_;
-  std::memcpy(out, crm.data(), crm.size());
-  std::memcpy(out + crm.size(), name.data(), name.size());
+  CopyField(name, CopyField(crm, bytes_.get() + used_));
   const auto crmEnd = static_cast<std::uint32_t>(used_ + crm.size());
   used_ += crm.size() + name.size();
   ends_.push_back({crmEnd, static_cast<std::uint32_t>(used_), HoldsQuoteOrNul(crm) || HoldsNul(name)});

@@ -319,6 +319,9 @@ TEST_F(AccessRightsTest, AScriptFolderWithoutWriteAccessIsRefused) {
 // With no thread to spare (a process limit of one for the unprivileged user), the run
 // reads the register on its own thread and writes the same script.
 TEST_F(AccessRightsTest, WithoutASpareThreadTheRunWritesTheSameScript) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "LeakSanitizer needs a thread of its own when the program ends";
+#endif
   if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit on this machine";
   std::string content;
   for (int i = 0; i < 20'000; ++i) content += std::to_string(10'000 + i) + "\txMARIA DA SILVA\t" + (i % 2 ? "ATIVO" : "INATIVO") + "\r\n";
