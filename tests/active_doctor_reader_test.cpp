@@ -96,12 +96,14 @@ TEST_F(ActiveDoctorReaderTest, StoppingBeforeTheEndLeavesNoThreadBehind) {
   SUCCEED();
 }
 
-TEST_F(ActiveDoctorReaderTest, AReadFailureOnTheReadingThreadReachesTheCaller) {
+// On Linux the reading thread meets the failure at its first read; on Windows opening
+// the missing standard input fails already.
+TEST_F(ActiveDoctorReaderTest, AFailureOfTheRegisterReachesTheCaller) {
   testing_support::WithoutStandardInput([] {
-    RegisterFileReader registerFile;
-    registerFile.Open("");
-    ActiveDoctorReader reader(registerFile);
     try {
+      RegisterFileReader registerFile;
+      registerFile.Open("");
+      ActiveDoctorReader reader(registerFile);
       while (reader.Next() != nullptr) {
       }
       FAIL() << "read a missing standard input";
