@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -31,7 +30,9 @@ class ActiveDoctorBatch {
  public:
   ActiveDoctorBatch();
   void Clear();
+  // Adds a doctor; each field keeps its first FieldLimit bytes.
   void Add(std::string_view crm, std::string_view name);
+  // Whether the batch has no room left for a doctor whose fields are as long as can be.
   bool Full() const { return used_ > ByteCapacity - 2 * FieldLimit || ends_.size() == DoctorCapacity; }
   std::size_t Size() const { return ends_.size(); }
   ActiveDoctor operator[](std::size_t index) const;
