@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "register_file_reader.h"
-
 namespace migration {
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "register_file_reader.h"
+#include "field_limit.h"
 
 namespace migration {
 
