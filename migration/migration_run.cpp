@@ -29,6 +29,14 @@ void AppendSqlStringContent(std::string_view value, LineBuilder& line) {
   }
 }
 
+// A value known to hold no quote and no NUL byte is copied as it stands.
+void AppendSqlValue(std::string_view value, bool quoteOrNul, LineBuilder& line) {
+  if (quoteOrNul) {
+    AppendSqlStringContent(value, line);
+  } else {
+    line.Append(value);
+  }
+}
 
 }  // namespace
 
@@ -37,19 +45,11 @@ void BuildStatementLine(std::string_view crm, std::string_view name, LineBuilder
 }
 
 void BuildStatementLine(std::string_view crm, std::string_view name, bool quoteOrNul, LineBuilder& line) {
-  crm = CutToFieldLimit(crm);
-  name = CutToFieldLimit(name);
   line.Clear();
   line.Append(StatementStart);
-  if (quoteOrNul) {
-    AppendSqlStringContent(crm, line);
-    line.Append("','");
-    AppendSqlStringContent(name, line);
-  } else {
-    line.Append(crm);
-    line.Append("','");
-    line.Append(name);
-  }
+  AppendSqlValue(CutToFieldLimit(crm), quoteOrNul, line);
+  line.Append("','");
+  AppendSqlValue(CutToFieldLimit(name), quoteOrNul, line);
   line.Append(StatementEnd);
 }
 
