@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 #include "file_error.h"
 #include "test_support.h"
@@ -61,18 +62,10 @@ TEST(WindowsCodeFromErrnoTest, MapsEachErrnoToItsCode) {
 
 #endif
 
-int OpenFailureCode(InputTextFile& file, const std::string& path) {
+// The code of the FileError that `action` raises; 0 when it raises none.
+int FailureCode(const std::function<void()>& action) {
   try {
-    file.Open(path);
-  } catch (const FileError& failure) {
-    return failure.Code();
-  }
-  return 0;
-}
-
-int CreateFailureCode(OutputTextFile& file, const std::string& path) {
-  try {
-    file.Create(path);
+    action();
   } catch (const FileError& failure) {
     return failure.Code();
   }
@@ -84,7 +77,7 @@ TEST(SharingTest, AFileBeingWrittenCannotBeOpenedForReading) {
   OutputTextFile script;
   script.Create(folder.File("script.sql"));
   InputTextFile reader;
-  EXPECT_EQ(OpenFailureCode(reader, folder.File("script.sql")), code::SharingViolation);
+  EXPECT_EQ(FailureCode([&] { reader.Open(folder.File("script.sql")); }), code::SharingViolation);
 }
 
 TEST(SharingTest, AFileBeingReadCanBeReadAgainButNotCreated) {
@@ -92,9 +85,9 @@ TEST(SharingTest, AFileBeingReadCanBeReadAgainButNotCreated) {
   WriteFile(folder.File("register.txt"), "content");
   InputTextFile first, second;
   first.Open(folder.File("register.txt"));
-  EXPECT_EQ(OpenFailureCode(second, folder.File("register.txt")), 0);
+  EXPECT_EQ(FailureCode([&] { second.Open(folder.File("register.txt")); }), 0);
   OutputTextFile writer;
-  EXPECT_EQ(CreateFailureCode(writer, folder.File("register.txt")), code::SharingViolation);
+  EXPECT_EQ(FailureCode([&] { writer.Create(folder.File("register.txt")); }), code::SharingViolation);
   EXPECT_EQ(ReadFile(folder.File("register.txt")), "content");
 }
 
@@ -106,7 +99,7 @@ TEST(SharingTest, AClosedFileIsFreeAgain) {
     script.Close();
   }
   InputTextFile reader;
-  EXPECT_EQ(OpenFailureCode(reader, folder.File("script.sql")), 0);
+  EXPECT_EQ(FailureCode([&] { reader.Open(folder.File("script.sql")); }), 0);
 }
 
 TEST(OutputTextFileTest, WritesLargeAndSmallPiecesInOrder) {
@@ -171,7 +164,7 @@ TEST(InputTextFileTest, TooManyOpenFilesIsReported) {
     return -1;
   };
   InputTextFile file;
-  EXPECT_EQ(OpenFailureCode(file, "/etc/hostname"), code::TooManyOpenFiles);
+  EXPECT_EQ(FailureCode([&] { file.Open("/etc/hostname"); }), code::TooManyOpenFiles);
 }
 
 TEST(ExpandHomeFolderTest, ReplacesALeadingTilde) {
