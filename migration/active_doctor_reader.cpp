@@ -4,21 +4,17 @@
 #include <system_error>
 #include <utility>
 
+#include "byte_search.h"
+
 namespace migration {
 
 namespace {
 
 constexpr std::string_view ActiveStatus = "ATIVO";
 
-bool HoldsQuoteOrNul(std::string_view bytes) {
-  bool found = false;
-  for (const char c : bytes) found |= c == '\'' || c == '\0';
-  return found;
-}
-
-bool HoldsNul(std::string_view bytes) {
-  return !bytes.empty() && std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
-}
+// The bytes that the script must not take as they stand, as the statement looks for them.
+bool HoldsQuoteOrNul(std::string_view bytes) { return FindFirstOf(bytes, '\'', '\0', '\'') != bytes.size(); }
+bool HoldsNul(std::string_view bytes) { return FindFirstOf(bytes, '\0', '\0', '\0') != bytes.size(); }
 
 // Copies `bytes` to `out`; an empty field may have no bytes to point at.
 char* CopyField(std::string_view bytes, char* out) {
