@@ -1,6 +1,7 @@
 #include "migration_run.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "active_doctor_reader.h"
 #include "byte_search.h"
@@ -16,41 +17,46 @@ constexpr std::string_view StatementStart = "Insert into MEDICOS (CRM, NOME, ESP
 constexpr std::string_view StatementEnd = "','Medicina');\r\n";
 constexpr std::string_view CommitLine = "Commit work;\r\n";
 
+static_assert(StatementStart.size() + 2 * FieldLimit + 3 + FieldLimit + 1 + StatementEnd.size() <= StatementLineRoom);
+
+// Copies `bytes` to `out`; an empty field may have no bytes to point at.
+char* Put(std::string_view bytes, char* out) {
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  return out + bytes.size();
+}
+
 // A NUL byte would end the statement's line for the SQL tool, leave its literal open
 // and let the next register number be read as SQL, so it never reaches the script.
 // A quote is doubled so that the value stays one SQL string literal.
-void AppendSqlStringContent(std::string_view value, LineBuilder& line) {
+char* PutSqlStringContent(std::string_view value, char* out) {
   for (;;) {
     const std::size_t special = FindFirstOf(value, '\'', '\0', '\'');
-    line.Append(value.substr(0, special));
-    if (special == value.size()) return;
-    if (value[special] == '\'') line.Append("''");
+    out = Put(value.substr(0, special), out);
+    if (special == value.size()) return out;
+    if (value[special] == '\'') out = Put("''", out);
     value.remove_prefix(special + 1);
-  }
-}
-
-// A value known to hold no quote and no NUL byte is copied as it stands.
-void AppendSqlValue(std::string_view value, bool quoteOrNul, LineBuilder& line) {
-  if (quoteOrNul) {
-    AppendSqlStringContent(value, line);
-  } else {
-    line.Append(value);
   }
 }
 
 }  // namespace
 
-void BuildStatementLine(std::string_view crm, std::string_view name, LineBuilder& line) {
-  BuildStatementLine(crm, name, true, line);
-}
-
-void BuildStatementLine(std::string_view crm, std::string_view name, bool quoteOrNul, LineBuilder& line) {
-  line.Clear();
-  line.Append(StatementStart);
-  AppendSqlValue(CutToFieldLimit(crm), quoteOrNul, line);
-  line.Append("','");
-  AppendSqlValue(CutToFieldLimit(name), quoteOrNul, line);
-  line.Append(StatementEnd);
+WrittenStatement WriteStatementLine(const ActiveDoctor& doctor, DoctorNameNormaliser& normalise, char* out) {
+  const std::string_view crm = CutToFieldLimit(doctor.Crm);
+  out = Put(StatementStart, out);
+  out = doctor.QuoteOrNul ? PutSqlStringContent(crm, out) : Put(crm, out);
+  out = Put("','", out);
+  std::string_view name;
+  if (doctor.QuoteOrNul) {
+    // Normalising turns quotes into grave accents: only NUL bytes are left to drop, and
+    // the progress list shows the name before they are.
+    name = normalise(doctor.Name);
+    out = PutSqlStringContent(name, out);
+  } else {
+    char* const nameEnd = NormaliseDoctorNameInto(doctor.Name, out);
+    name = {out, static_cast<std::size_t>(nameEnd - out)};
+    out = nameEnd;
+  }
+  return {Put(StatementEnd, out), name};
 }
 
 void BuildProgressLine(unsigned long number, std::string_view crm, std::string_view name, LineBuilder& line) {
@@ -89,20 +95,20 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const std
 
   const bool showsProgress = services.ShowsProgressList();
   DoctorNameNormaliser normalise;
-  LineBuilder line;
+  LineBuilder progressLine;
   unsigned long counter = 0;
   ActiveDoctorReader activeDoctors(reader);
   while (const ActiveDoctorBatch* const batch = activeDoctors.Next()) {
     for (std::size_t i = 0; i < batch->Size(); ++i) {
       const ActiveDoctor doctor = (*batch)[i];
-      const std::string_view name = normalise(doctor.Name);
+      // Each statement is built where the script's buffer will write it from.
+      const WrittenStatement statement = WriteStatementLine(doctor, normalise, script.Reserve(StatementLineRoom));
       ++counter;
       if (showsProgress) {
-        BuildProgressLine(counter, doctor.Crm, name, line);
-        services.AppendToProgressList(line.View());
+        BuildProgressLine(counter, doctor.Crm, statement.name, progressLine);
+        services.AppendToProgressList(progressLine.View());
       }
-      BuildStatementLine(doctor.Crm, name, doctor.QuoteOrNul, line);
-      script.Write(line.View());
+      script.Commit(statement.end);
     }
   }
   script.Write(CommitLine);

@@ -9,6 +9,9 @@
 
 namespace migration {
 
+struct ActiveDoctor;
+class DoctorNameNormaliser;
+
 // Where a run writes the load script unless its caller names another file: a build
 // setting, by default "C:\Drovante\MedicosAtivos.sql" on Windows and
 // ~/Drovante/MedicosAtivos.sql elsewhere. The folder must exist; no run creates it.
@@ -38,9 +41,8 @@ class RunServices {
 // script then holds every statement written before it, and no file stays open.
 void MigrationRun(const std::string& inputPath, RunServices& services, const std::string& scriptPath = ScriptPath());
 
-// One line of the load script or of the progress list, built in place. It holds the
-// longest line of either: a statement with a register number of FieldLimit quotes (each
-// written twice) and a name of FieldLimit bytes.
+// One line of the progress list, built in place. It holds the longest: a number of
+// twenty digits, a register number of FieldLimit bytes and a name of FieldLimit + 1.
 class LineBuilder {
  public:
   void Clear() { size_ = 0; }
@@ -57,11 +59,21 @@ class LineBuilder {
   std::size_t size_ = 0;
 };
 
-// The statement that loads one doctor, with its CR LF. Each value keeps its first FieldLimit bytes.
-void BuildStatementLine(std::string_view crm, std::string_view name, LineBuilder& line);
-// The same, where `quoteOrNul` false vouches that neither value holds a quote or a NUL
-// byte, so that both are copied without a look at their bytes.
-void BuildStatementLine(std::string_view crm, std::string_view name, bool quoteOrNul, LineBuilder& line);
+// Room for the longest statement line: a register number of FieldLimit quotes, each
+// written twice, and a normalised name of FieldLimit + 1 bytes.
+inline constexpr std::size_t StatementLineRoom = 1024;
+
+// A statement line written out, and the doctor's normalised name as the progress list shows it.
+struct WrittenStatement {
+  char* end;
+  std::string_view name;
+};
+
+// Writes at `out`, which has room for StatementLineRoom bytes, the statement that loads
+// `doctor`, with its CR LF. The name is normalised in its place, so that the run copies it
+// no more; the register number keeps its first FieldLimit bytes. A quote in a value is
+// written twice and a NUL byte not at all.
+WrittenStatement WriteStatementLine(const ActiveDoctor& doctor, DoctorNameNormaliser& normalise, char* out);
 // The progress line of the doctor numbered `number`. Each value keeps its first FieldLimit bytes.
 void BuildProgressLine(unsigned long number, std::string_view crm, std::string_view name, LineBuilder& line);
 // The three lines of the completion message, naming the script written.

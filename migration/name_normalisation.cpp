@@ -21,7 +21,12 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+// Compared in place: a title is a handful of bytes, not worth a call to compare them.
+template <std::size_t Size>
+bool StartsWith(std::string_view text, const char (&prefix)[Size]) {
+  constexpr std::size_t length = Size - 1;
+  return text.size() >= length && std::memcmp(text.data(), prefix, length) == 0;
+}
 
 
 constexpr ByteMap IdentityMap() {
@@ -164,8 +169,12 @@ std::string FormatDoctorName(std::string_view name) {
   return out;
 }
 
+char* NormaliseDoctorNameInto(std::string_view name, char* out) {
+  return FormatInto(CutToFieldLimit(StripTitles(name)), FoldedCase, out);
+}
+
 std::string_view DoctorNameNormaliser::operator()(std::string_view name) {
-  const char* const end = FormatInto(CutToFieldLimit(StripTitles(name)), FoldedCase, formatted_.data());
+  const char* const end = NormaliseDoctorNameInto(name, formatted_.data());
   return {formatted_.data(), static_cast<std::size_t>(end - formatted_.data())};
 }
 

@@ -24,8 +24,12 @@ std::string FormatDoctorName(std::string_view name);
 // The whole treatment of a register name: titles, accents, then the format above.
 std::string NormaliseDoctorName(std::string_view name);
 
-// The same treatment, reusing its buffers from one name to the next; the result is
-// valid until the next call.
+// The same treatment, written at `out`, which has room for FieldLimit + 1 bytes; returns
+// the normalised name's end.
+char* NormaliseDoctorNameInto(std::string_view name, char* out);
+
+// The same treatment, reusing its buffer from one name to the next; the result is valid
+// until the next call.
 class DoctorNameNormaliser {
  public:
   std::string_view operator()(std::string_view name);

@@ -69,6 +69,15 @@ class OutputTextFile {
       WriteThroughFullBuffer(bytes);
     }
   }
+  // Room for up to `size` bytes (at most BufferSize), written out by Commit: a caller that
+  // builds its bytes here spares itself a copy. What is buffered is written first when
+  // there is less room.
+  char* Reserve(std::size_t size) {
+    if (size > BufferSize - used_) Flush();
+    return buffer_.get() + used_;
+  }
+  // Takes the bytes placed from the last Reserve's start up to `end`.
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void Flush();
   void Close();
   bool IsOpen() const { return open_; }

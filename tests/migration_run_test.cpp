@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
+#include "active_doctor_reader.h"
 #include "file_error.h"
+#include "name_normalisation.h"
 #include "test_support.h"
 #include "text_file.h"
 
@@ -261,10 +264,27 @@ TEST(ProgressLineTest, NumbersHaveAtLeastFiveDigits) {
   }
 }
 
+// The statement is written into the script's buffer with no bound of its own, so the
+// longest values must fit the room the run reserves (the sanitizer build checks it).
 TEST(StatementLineTest, TheLongestValuesFitAndLongerOnesAreCut) {
+  const std::string quotes(300, '\''), letters(300, 'N');
+  const std::string name = "N" + std::string(199, 'n');
+  struct Case {
+    ActiveDoctor doctor;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{quotes, letters, true}, Statement(std::string(400, '\''), name)},
+      {{letters, letters, false}, Statement(std::string(200, 'N'), name)},
+  };
+  DoctorNameNormaliser normalise;
+  for (const Case& c : cases) {
+    std::vector<char> room(StatementLineRoom);
+    const WrittenStatement statement = WriteStatementLine(c.doctor, normalise, room.data());
+    EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(statement.end - room.data())), c.expected);
+    EXPECT_EQ(statement.name, name);
+  }
   LineBuilder line;
-  BuildStatementLine(std::string(300, '\''), std::string(300, 'N'), line);
-  EXPECT_EQ(line.View(), Statement(std::string(400, '\''), std::string(200, 'N')));
   BuildProgressLine(~0UL, std::string(300, 'C'), std::string(300, 'N'), line);
   EXPECT_EQ(line.View(), std::to_string(~0UL) + " -> CRM: " + std::string(200, 'C') + "   Nome: " + std::string(200, 'N'));
 }

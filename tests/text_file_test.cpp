@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "file_error.h"
@@ -114,6 +115,25 @@ TEST(OutputTextFileTest, WritesLargeAndSmallPiecesInOrder) {
   EXPECT_EQ(ReadFile(folder.File("out.txt")), "a" + large + "b");
 }
 
+
+// Bytes built in the buffer keep their place among written ones, also where the room
+// asked for is more than the buffer has left and it is written out first.
+TEST(OutputTextFileTest, BytesBuiltInPlaceFollowWrittenOnes) {
+  TempFolder folder;
+  OutputTextFile file;
+  file.Create(folder.File("out.txt"));
+  const std::string filler(OutputTextFile::BufferSize - 10, 'f');
+  file.Write(filler);
+  char* room = file.Reserve(5);
+  std::memcpy(room, "abc", 3);
+  file.Commit(room + 3);
+  room = file.Reserve(100);
+  std::memcpy(room, "xyz", 3);
+  file.Commit(room + 3);
+  file.Write("!");
+  file.Close();
+  EXPECT_EQ(ReadFile(folder.File("out.txt")), filler + "abcxyz!");
+}
 TEST(OutputTextFileTest, DestructorWritesOutWhatIsBuffered) {
   TempFolder folder;
   {
