@@ -26,7 +26,7 @@ char* CopyField(std::string_view bytes, char* out) {
 
 // ---------------------------------------------------------------- batch
 
-ActiveDoctorBatch::ActiveDoctorBatch() : bytes_(std::make_unique<char[]>(ByteCapacity)) {
+ActiveDoctorBatch::ActiveDoctorBatch() : bytes_(std::make_unique_for_overwrite<char[]>(ByteCapacity)) {
   ends_.reserve(DoctorCapacity);
 }
 
@@ -38,10 +38,15 @@ void ActiveDoctorBatch::Clear() {
 void ActiveDoctorBatch::Add(std::string_view crm, std::string_view name) {
   crm = CutToFieldLimit(crm);
   name = CutToFieldLimit(name);
-  CopyField(name, CopyField(crm, bytes_.get() + used_));
+  char* const start = bytes_.get() + used_;
+  CopyField(name, CopyField(crm, start));
+  // Both fields are looked at in one go; only a doctor with a quote or NUL byte in
+  // either needs the closer look.
+  const std::string_view both(start, crm.size() + name.size());
+  const bool quoteOrNul = HoldsQuoteOrNul(both) && (HoldsQuoteOrNul(crm) || HoldsNul(name));
   const auto crmEnd = static_cast<std::uint32_t>(used_ + crm.size());
-  used_ += crm.size() + name.size();
-  ends_.push_back({crmEnd, static_cast<std::uint32_t>(used_), HoldsQuoteOrNul(crm) || HoldsNul(name)});
+  used_ += both.size();
+  ends_.push_back({crmEnd, static_cast<std::uint32_t>(used_), quoteOrNul});
 }
 
 ActiveDoctor ActiveDoctorBatch::operator[](std::size_t index) const {
@@ -73,7 +78,7 @@ ActiveDoctorReader::~ActiveDoctorReader() {
 
 bool ActiveDoctorReader::FillBatch(ActiveDoctorBatch& batch) {
   while (!registerFile_.AtEnd()) {
-    const DoctorRecord record = SplitRegisterLine(registerFile_.ReadLine());
+    const DoctorRecord record = registerFile_.ReadRecord();
     if (record.Status != ActiveStatus) continue;
     batch.Add(record.Crm, record.Name);
     if (batch.Full()) return true;

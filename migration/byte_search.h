@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -40,6 +41,52 @@ inline std::size_t FindFirstOf(std::string_view bytes, char a, char b, char c) {
     if (data[i] == a || data[i] == b || data[i] == c) return i;
   }
   return size;
+}
+
+// Among the sixteen bytes at `chunk`, the TABs (bit i for chunk[i]) and the other control
+// bytes (below 32: line marks, NUL and the like), so that the reader finds a line's
+// fields and its end in one look.
+struct ChunkMatches {
+  unsigned tabs;
+  unsigned controls;
+};
+inline constexpr std::size_t ChunkSize = 16;
+
+inline ChunkMatches MatchTabsAndControls(const char* chunk) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+  const __m128i tabs = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(31)), bytes);
+  return {static_cast<unsigned>(_mm_movemask_epi8(tabs)), static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(tabs, controls)))};
+#else
+  ChunkMatches matches{0, 0};
+  for (std::size_t i = 0; i < ChunkSize; ++i) {
+    const auto byte = static_cast<unsigned char>(chunk[i]);
+    if (byte == '\t') {
+      matches.tabs |= 1u << i;
+    } else if (byte < 32) {
+      matches.controls |= 1u << i;
+    }
+  }
+  return matches;
+#endif
+}
+
+// The same for the sixty-four bytes at `window`, in 64-bit masks.
+struct WindowMatches {
+  std::uint64_t tabs;
+  std::uint64_t controls;
+};
+inline constexpr std::size_t WindowSize = 64;
+
+inline WindowMatches MatchTabsAndControlsInWindow(const char* window) {
+  WindowMatches matches{0, 0};
+  for (std::size_t chunk = 0; chunk < WindowSize / ChunkSize; ++chunk) {
+    const ChunkMatches part = MatchTabsAndControls(window + chunk * ChunkSize);
+    matches.tabs |= std::uint64_t{part.tabs} << (chunk * ChunkSize);
+    matches.controls |= std::uint64_t{part.controls} << (chunk * ChunkSize);
+  }
+  return matches;
 }
 
 }  // namespace migration

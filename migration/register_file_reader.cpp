@@ -1,6 +1,8 @@
 #include "register_file_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "byte_search.h"
 
@@ -13,12 +15,38 @@ constexpr char Lf = '\n';
 constexpr char Cr = '\r';
 constexpr char EndOfFileMark = '\x1A';  // Ctrl-Z, the old end-of-text mark
 
-std::string_view Field(std::string_view line, std::size_t begin, std::size_t end) {
+// The bytes [begin, end) of `line`, of which `end` lies within it unless `begin` is not before it.
+inline std::string_view Field(std::string_view line, std::size_t begin, std::size_t end) {
   if (begin >= end) return {};
-  return CutToFieldLimit(line.substr(begin, end - begin));
+  return {line.data() + begin, std::min(end - begin, FieldLimit)};
 }
 
 std::size_t FindLineMark(std::string_view bytes) { return FindFirstOf(bytes, Lf, Cr, EndOfFileMark); }
+
+// A line's TABs or its line marks, bit i for the line's byte i, over its first 128 bytes.
+__extension__ using LineMask = unsigned __int128;
+constexpr std::size_t LookSize = 2 * WindowSize;
+
+// Position of the lowest bit set; LookSize when none is.
+std::size_t LowestBit(LineMask mask) {
+  const auto low = static_cast<std::uint64_t>(mask);
+  if (low != 0) return static_cast<std::size_t>(std::countr_zero(low));
+  return WindowSize + static_cast<std::size_t>(std::countr_zero(static_cast<std::uint64_t>(mask >> WindowSize)));
+}
+
+// The record of `line` from the positions of its TABs, as SplitRegisterLine cuts it.
+// The line is shorter than LookSize.
+DoctorRecord RecordFromTabs(std::string_view line, LineMask tabs) {
+  const std::size_t size = line.size();
+  const std::size_t crmEnd = std::min(LowestBit(tabs), size);
+  const std::size_t nameBegin = crmEnd + 2;
+  tabs &= ~((LineMask{1} << std::min(nameBegin, LookSize - 1)) - 1);  // the skipped byte may be a TAB
+  const std::size_t nameEnd = std::min(LowestBit(tabs), std::max(nameBegin, size));
+  tabs &= tabs - 1;
+  const std::size_t statusBegin = nameEnd + 1;
+  const std::size_t statusEnd = std::min(LowestBit(tabs), std::max(statusBegin, size));
+  return {Field(line, 0, crmEnd), Field(line, nameBegin, nameEnd), Field(line, statusBegin, statusEnd)};
+}
 
 }  // namespace
 
@@ -53,6 +81,38 @@ std::string_view RegisterFileReader::ReadLine() {
   CollectContent();
   SkipRestOfLine();
   return line_;
+}
+
+DoctorRecord RegisterFileReader::ReadRecord() {
+  if (const std::optional<DoctorRecord> record = PlainRecordInBuffer()) return *record;
+  return SplitRegisterLine(ReadLine());
+}
+
+// A plain line (see below) of up to 127 bytes that lies whole in the buffer is cut into
+// its record in the same look that finds its end: its TABs and line marks are found
+// sixty-four bytes at a time.
+std::optional<DoctorRecord> RegisterFileReader::PlainRecordInBuffer() {
+  const std::string_view ahead = file_.Buffered();
+  if (ahead.size() < LookSize) return std::nullopt;
+  WindowMatches window = MatchTabsAndControlsInWindow(ahead.data());
+  LineMask tabs = window.tabs;
+  LineMask marks = window.controls;
+  if (marks == 0) {
+    window = MatchTabsAndControlsInWindow(ahead.data() + WindowSize);
+    tabs |= LineMask{window.tabs} << WindowSize;
+    marks = LineMask{window.controls} << WindowSize;
+    if (marks == 0) return std::nullopt;
+  }
+  // A line with a control byte other than a TAB before its end is left to ReadLine.
+  const std::size_t mark = LowestBit(marks);
+  if (ahead[mark] == Lf) {
+    file_.Consume(mark + 1);
+  } else if (ahead[mark] == Cr && mark + 1 < ahead.size() && ahead[mark + 1] == Lf) {
+    file_.Consume(mark + 2);
+  } else {
+    return std::nullopt;
+  }
+  return RecordFromTabs(ahead.substr(0, mark), tabs & ((LineMask{1} << mark) - 1));
 }
 
 // Most lines lie whole in the buffer and end in LF or CR LF with no other CR and no

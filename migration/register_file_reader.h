@@ -35,9 +35,13 @@ class RegisterFileReader {
   bool AtEnd();
   // The next line without its line break; valid until the next call of AtEnd or ReadLine.
   std::string_view ReadLine();
+  // The next line cut into its record, as SplitRegisterLine(ReadLine()) gives it; valid
+  // until the next call of AtEnd, ReadLine or ReadRecord.
+  DoctorRecord ReadRecord();
   void Close();
 
  private:
+  std::optional<DoctorRecord> PlainRecordInBuffer();
   std::optional<std::string_view> PlainLineInBuffer();
   void CollectContent();
   void SkipRestOfLine();

@@ -33,7 +33,7 @@ void InputTextFile::Open(const std::string& path) {
   open_ = true;
   atPhysicalEnd_ = false;
   begin_ = end_ = 0;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(ReadSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(ReadSize);
 }
 
 void InputTextFile::ReadMore() {
@@ -67,7 +67,7 @@ void OutputTextFile::Create(const std::string& path) {
   file_ = native::CreateForWriting(path);
   open_ = true;
   used_ = 0;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(BufferSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BufferSize);
 }
 
 void OutputTextFile::WriteThroughFullBuffer(std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,50 @@ TEST(ReadLineTest, CrLfSplitAcrossReadsEndsTheLine) {
   // Put the CR as the last byte of the first read and the LF as the first of the next.
   const std::string first(platform::InputTextFile::ReadSize - 1, 'A');
   EXPECT_EQ(LinesOf(first + "\r\nB"), (std::vector<std::string>{first, "B"}));
+}
+
+// Lines of fields with TABs at random, now and then a control byte, a quote or an
+// accented byte, and some longer than the reader looks at in one go.
+std::string RandomRegister(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  const std::string rare("\r\0\x01'\xC3\x1A", 6);
+  auto byte = [&]() -> char {
+    const auto pick = random() % 1000;
+    if (pick < 5) return rare[random() % (pick == 0 ? rare.size() : rare.size() - 1)];  // Ctrl-Z seldom
+    if (pick < 60) return '\t';
+    if (pick < 150) return ' ';
+    return static_cast<char>('A' + random() % 26);
+  };
+  std::string content;
+  while (content.size() < size) {
+    const std::size_t length = random() % 8 == 0 ? random() % 300 : random() % 90;
+    for (std::size_t i = 0; i < length; ++i) content += byte();
+    content += random() % 4 == 0 ? "\n" : "\r\n";
+  }
+  return content;
+}
+
+// Reading records cuts each line exactly as reading it and splitting it does.
+TEST(ReadRecordTest, GivesWhatSplittingEachLineGives) {
+  TempFolder folder;
+  const std::string path = folder.File("MEDICOS.TXT");
+  WriteFile(path, RandomRegister(3 * platform::InputTextFile::ReadSize, 7));
+  RegisterFileReader byRecord, byLine;
+  byRecord.Open(path);
+  byLine.Open(path);
+  std::size_t lines = 0;
+  while (!byLine.AtEnd()) {
+    ASSERT_FALSE(byRecord.AtEnd()) << "line " << lines;
+    const DoctorRecord record = byRecord.ReadRecord();
+    const std::string crm(record.Crm), name(record.Name), status(record.Status);
+    const DoctorRecord expected = SplitRegisterLine(byLine.ReadLine());
+    ASSERT_EQ(crm, expected.Crm) << "line " << lines;
+    ASSERT_EQ(name, expected.Name) << "line " << lines;
+    ASSERT_EQ(status, expected.Status) << "line " << lines;
+    ++lines;
+  }
+  EXPECT_TRUE(byRecord.AtEnd());
+  EXPECT_GT(lines, 5'000u);
 }
 
 TEST(RegisterFileReaderTest, MissingFileFailsWithFileNotFound) {
