@@ -15,7 +15,8 @@ constexpr char Lf = '\n';
 constexpr char Cr = '\r';
 constexpr char EndOfFileMark = '\x1A';  // Ctrl-Z, the old end-of-text mark
 
-// The bytes [begin, end) of `line`, of which `end` lies within it unless `begin` is not before it.
+// The field [begin, end) of `line`, cut to FieldLimit bytes; empty when it would begin at
+// or after its end. Its end lies within the line whenever its beginning lies before it.
 inline std::string_view Field(std::string_view line, std::size_t begin, std::size_t end) {
   if (begin >= end) return {};
   return {line.data() + begin, std::min(end - begin, FieldLimit)};
@@ -23,7 +24,7 @@ inline std::string_view Field(std::string_view line, std::size_t begin, std::siz
 
 std::size_t FindLineMark(std::string_view bytes) { return FindFirstOf(bytes, Lf, Cr, EndOfFileMark); }
 
-// A line's TABs or its line marks, bit i for the line's byte i, over its first 128 bytes.
+// A line's TABs or its other control bytes, bit i for the line's byte i, over its first 128 bytes.
 __extension__ using LineMask = unsigned __int128;
 constexpr std::size_t LookSize = 2 * WindowSize;
 
@@ -96,15 +97,16 @@ std::optional<DoctorRecord> RegisterFileReader::PlainRecordInBuffer() {
   if (ahead.size() < LookSize) return std::nullopt;
   WindowMatches window = MatchTabsAndControlsInWindow(ahead.data());
   LineMask tabs = window.tabs;
-  LineMask marks = window.controls;
-  if (marks == 0) {
+  LineMask controls = window.controls;
+  if (controls == 0) {
     window = MatchTabsAndControlsInWindow(ahead.data() + WindowSize);
     tabs |= LineMask{window.tabs} << WindowSize;
-    marks = LineMask{window.controls} << WindowSize;
-    if (marks == 0) return std::nullopt;
+    controls = LineMask{window.controls} << WindowSize;
+    if (controls == 0) return std::nullopt;
   }
-  // A line with a control byte other than a TAB before its end is left to ReadLine.
-  const std::size_t mark = LowestBit(marks);
+  // The first control byte other than a TAB must be the line's end; a line with any
+  // other before it (a NUL, a lone CR, a Ctrl-Z) is left to ReadLine.
+  const std::size_t mark = LowestBit(controls);
   if (ahead[mark] == Lf) {
     file_.Consume(mark + 1);
   } else if (ahead[mark] == Cr && mark + 1 < ahead.size() && ahead[mark + 1] == Lf) {
