@@ -1,10 +1,10 @@
 #include "active_doctor_reader.h"
 
-#include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "byte_search.h"
+#include "put_bytes.h"
 
 namespace migration {
 
@@ -15,12 +15,6 @@ constexpr std::string_view ActiveStatus = "ATIVO";
 // The bytes that the script must not take as they stand, as the statement looks for them.
 bool HoldsQuoteOrNul(std::string_view bytes) { return FindFirstOf(bytes, '\'', '\0', '\'') != bytes.size(); }
 bool HoldsNul(std::string_view bytes) { return FindFirstOf(bytes, '\0', '\0', '\0') != bytes.size(); }
-
-// Copies `bytes` to `out`; an empty field may have no bytes to point at.
-char* CopyField(std::string_view bytes, char* out) {
-  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-  return out + bytes.size();
-}
 
 }  // namespace
 
@@ -39,7 +33,7 @@ void ActiveDoctorBatch::Add(std::string_view crm, std::string_view name) {
   crm = CutToFieldLimit(crm);
   name = CutToFieldLimit(name);
   char* const start = bytes_.get() + used_;
-  CopyField(name, CopyField(crm, start));
+  PutBytes(name, PutBytes(crm, start));
   // Both fields are looked at in one go; only a doctor with a quote or NUL byte in
   // either needs the closer look.
   const std::string_view both(start, crm.size() + name.size());

@@ -1,11 +1,11 @@
 #include "migration_run.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "active_doctor_reader.h"
 #include "byte_search.h"
 #include "name_normalisation.h"
+#include "put_bytes.h"
 #include "register_file_reader.h"
 #include "text_file.h"
 
@@ -19,21 +19,15 @@ constexpr std::string_view CommitLine = "Commit work;\r\n";
 
 static_assert(StatementStart.size() + 2 * FieldLimit + 3 + FieldLimit + 1 + StatementEnd.size() <= StatementLineRoom);
 
-// Copies `bytes` to `out`; an empty field may have no bytes to point at.
-char* Put(std::string_view bytes, char* out) {
-  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-  return out + bytes.size();
-}
-
 // A NUL byte would end the statement's line for the SQL tool, leave its literal open
 // and let the next register number be read as SQL, so it never reaches the script.
 // A quote is doubled so that the value stays one SQL string literal.
 char* PutSqlStringContent(std::string_view value, char* out) {
   for (;;) {
     const std::size_t special = FindFirstOf(value, '\'', '\0', '\'');
-    out = Put(value.substr(0, special), out);
+    out = PutBytes(value.substr(0, special), out);
     if (special == value.size()) return out;
-    if (value[special] == '\'') out = Put("''", out);
+    if (value[special] == '\'') out = PutBytes("''", out);
     value.remove_prefix(special + 1);
   }
 }
@@ -42,9 +36,9 @@ char* PutSqlStringContent(std::string_view value, char* out) {
 
 WrittenStatement WriteStatementLine(const ActiveDoctor& doctor, DoctorNameNormaliser& normalise, char* out) {
   const std::string_view crm = CutToFieldLimit(doctor.Crm);
-  out = Put(StatementStart, out);
-  out = doctor.QuoteOrNul ? PutSqlStringContent(crm, out) : Put(crm, out);
-  out = Put("','", out);
+  out = PutBytes(StatementStart, out);
+  out = doctor.QuoteOrNul ? PutSqlStringContent(crm, out) : PutBytes(crm, out);
+  out = PutBytes("','", out);
   std::string_view name;
   if (doctor.QuoteOrNul) {
     // Normalising turns quotes into grave accents: only NUL bytes are left to drop, and
@@ -56,7 +50,7 @@ WrittenStatement WriteStatementLine(const ActiveDoctor& doctor, DoctorNameNormal
     name = {out, static_cast<std::size_t>(nameEnd - out)};
     out = nameEnd;
   }
-  return {Put(StatementEnd, out), name};
+  return {PutBytes(StatementEnd, out), name};
 }
 
 void BuildProgressLine(unsigned long number, std::string_view crm, std::string_view name, LineBuilder& line) {

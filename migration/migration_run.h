@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "put_bytes.h"
 
 namespace migration {
 
@@ -46,11 +47,7 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const std
 class LineBuilder {
  public:
   void Clear() { size_ = 0; }
-  void Append(std::string_view bytes) {
-    if (bytes.empty()) return;  // an empty field may have no bytes to point at
-    std::memcpy(bytes_.data() + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
-  }
+  void Append(std::string_view bytes) { size_ = static_cast<std::size_t>(PutBytes(bytes, bytes_.data() + size_) - bytes_.data()); }
   void Append(char byte) { bytes_[size_++] = byte; }
   std::string_view View() const { return {bytes_.data(), size_}; }
 
