@@ -19,7 +19,7 @@ constexpr char EndOfFileMark = '\x1A';  // Ctrl-Z, the old end-of-text mark
 // or after its end. Its end lies within the line whenever its beginning lies before it.
 inline std::string_view Field(std::string_view line, std::size_t begin, std::size_t end) {
   if (begin >= end) return {};
-  return {line.data() + begin, std::min(end - begin, FieldLimit)};
+  return CutToFieldLimit({line.data() + begin, end - begin});
 }
 
 std::size_t FindLineMark(std::string_view bytes) { return FindFirstOf(bytes, Lf, Cr, EndOfFileMark); }
@@ -90,8 +90,8 @@ DoctorRecord RegisterFileReader::ReadRecord() {
 }
 
 // A plain line (see below) of up to 127 bytes that lies whole in the buffer is cut into
-// its record in the same look that finds its end: its TABs and line marks are found
-// sixty-four bytes at a time.
+// its record in the same look that finds its end: its TABs and other control bytes are
+// found sixty-four bytes at a time.
 std::optional<DoctorRecord> RegisterFileReader::PlainRecordInBuffer() {
   const std::string_view ahead = file_.Buffered();
   if (ahead.size() < LookSize) return std::nullopt;
@@ -107,13 +107,7 @@ std::optional<DoctorRecord> RegisterFileReader::PlainRecordInBuffer() {
   // The first control byte other than a TAB must be the line's end; a line with any
   // other before it (a NUL, a lone CR, a Ctrl-Z) is left to ReadLine.
   const std::size_t mark = LowestBit(controls);
-  if (ahead[mark] == Lf) {
-    file_.Consume(mark + 1);
-  } else if (ahead[mark] == Cr && mark + 1 < ahead.size() && ahead[mark + 1] == Lf) {
-    file_.Consume(mark + 2);
-  } else {
-    return std::nullopt;
-  }
+  if (!ConsumeThroughPlainBreak(ahead, mark)) return std::nullopt;
   return RecordFromTabs(ahead.substr(0, mark), tabs & ((LineMask{1} << mark) - 1));
 }
 
@@ -122,15 +116,22 @@ std::optional<DoctorRecord> RegisterFileReader::PlainRecordInBuffer() {
 std::optional<std::string_view> RegisterFileReader::PlainLineInBuffer() {
   const std::string_view ahead = file_.Buffered();
   const std::size_t mark = FindLineMark(ahead);
+  if (!ConsumeThroughPlainBreak(ahead, mark)) return std::nullopt;
+  return ahead.substr(0, mark);
+}
+
+// Where the byte at `mark` of the buffered bytes `ahead` is an LF, or a CR before an LF,
+// consumes the line through that break and returns true.
+bool RegisterFileReader::ConsumeThroughPlainBreak(std::string_view ahead, std::size_t mark) {
   if (mark < ahead.size() && ahead[mark] == Lf) {
     file_.Consume(mark + 1);
-    return ahead.substr(0, mark);
+    return true;
   }
   if (mark + 1 < ahead.size() && ahead[mark] == Cr && ahead[mark + 1] == Lf) {
     file_.Consume(mark + 2);
-    return ahead.substr(0, mark);
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 // Takes the line's bytes up to its break, leaving an LF (with the CR before it) unread.

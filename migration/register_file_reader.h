@@ -43,6 +43,7 @@ class RegisterFileReader {
  private:
   std::optional<DoctorRecord> PlainRecordInBuffer();
   std::optional<std::string_view> PlainLineInBuffer();
+  bool ConsumeThroughPlainBreak(std::string_view ahead, std::size_t mark);
   void CollectContent();
   void SkipRestOfLine();
 
