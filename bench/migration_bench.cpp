@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "migration_run.h"
-#include "name_normalisation.h"
-#include "register_file_reader.h"
-#include "register_generator.h"
+#include "migration/migration_run.h"
+#include "migration/name_normalisation.h"
+#include "migration/register_file_reader.h"
+#include "tools/register_generator.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class CollectingServices : public migration::RunServices {
     text += line;
     text += '\n';
   }
-  void ShowCompletionMessage(std::string_view) override {}
+  void ShowCompletionMessage(const migration::CompletionMessage&) override {}
   std::string text;
 };
 
@@ -68,14 +68,14 @@ void RunWith(benchmark::State& state, bool longLines) {
 void BM_Run(benchmark::State& state) { RunWith(state, false); }
 void BM_RunLongLines(benchmark::State& state) { RunWith(state, true); }
 
-void BM_ReadAndSplit(benchmark::State& state) {
+void BM_ReadRecords(benchmark::State& state) {
   const auto lines = static_cast<std::size_t>(state.range(0));
   const std::string& input = RegisterFile(lines);
   for (auto _ : state) {
     migration::RegisterFileReader reader;
     reader.Open(input);
     std::size_t active = 0;
-    while (!reader.AtEnd()) active += migration::SplitRegisterLine(reader.ReadLine()).Status == "ATIVO";
+    while (!reader.AtEnd()) active += reader.ReadRecord().Status == "ATIVO";
     reader.Close();
     benchmark::DoNotOptimize(active);
   }
@@ -92,9 +92,11 @@ void BM_NormaliseNames(benchmark::State& state) {
     lines.push_back(generator.OrdinaryLine());
     bytes += migration::SplitRegisterLine(lines.back()).Name.size();
   }
-  migration::DoctorNameNormaliser normalise;
+  migration::NameBuffer buffer;
   for (auto _ : state) {
-    for (const std::string& line : lines) benchmark::DoNotOptimize(normalise(migration::SplitRegisterLine(line).Name).data());
+    for (const std::string& line : lines) {
+      benchmark::DoNotOptimize(migration::NormaliseDoctorName(migration::SplitRegisterLine(line).Name, buffer).data());
+    }
   }
   SetCounters(state, lines.size(), bytes);
 }
@@ -103,7 +105,7 @@ void BM_NormaliseNames(benchmark::State& state) {
 
 BENCHMARK(BM_Run)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLongLines)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAndSplit)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRecords)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormaliseNames)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

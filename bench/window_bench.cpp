@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "Unit1.h"
+#include "window/qt/qt_form1.h"
 
 namespace {
 
-class StopwatchAtCompletion : public window::MessageBoxes {
+class StopwatchAtCompletion : public window::qt::MessageBoxes {
  public:
   explicit StopwatchAtCompletion(QElapsedTimer& timer) : timer_(timer) {}
   void ShowCompletion(QWidget*, const QString&, const QString&) override { elapsed = timer_.nsecsElapsed(); }
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   QElapsedTimer timer;
   auto boxes = std::make_unique<StopwatchAtCompletion>(timer);
   StopwatchAtCompletion* stopwatch = boxes.get();
-  TForm1 form(argv[2], nullptr, std::move(boxes));
+  window::qt::QtForm1 form(argv[2], nullptr, std::move(boxes));
   form.show();
   QApplication::processEvents();
   form.Edit1->setText(QString::fromLocal8Bit(argv[1]));

@@ -1,77 +1,72 @@
 // migrar-medicos: writes the load script of a council register without a window.
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include <csignal>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "file_error.h"
-#include "migration_run.h"
-#include "text_file.h"
-#include "utf8_output.h"
+#include "cli/command_line.h"
+#include "cli/progress_output.h"
+#include "migration/migration_run.h"
+#include "platform/code_page.h"
+#include "platform/file_error.h"
+#include "platform/process.h"
 
 namespace {
 
 constexpr int ExitDone = 0;
 constexpr int ExitRunFailure = 1;
 constexpr int ExitUsage = 2;
+constexpr int BrokenPipe = 109;
 
 // Progress lines to standard output, the completion message to standard error.
 class TerminalServices : public migration::RunServices {
  public:
-  TerminalServices(bool quiet, std::string_view scriptPath) : quiet_(quiet), scriptPath_(scriptPath) {}
+  explicit TerminalServices(bool quiet) : quiet_(quiet) {
+    if (!quiet_) progress_.emplace(platform::StandardOutputIsTerminal() ? platform::Utf8Table::Controls::Visible
+                                                                        : platform::Utf8Table::Controls::AsTheyAre);
+  }
 
   void ClearProgressList() override {}
-  void AppendToProgressList(std::string_view line) override {
-    progress_.Write(line);
-    progress_.Write("\n");
-  }
-  void ShowCompletionMessage(std::string_view message) override {
-    progress_.Flush();
+  void AppendToProgressList(std::string_view line) override { progress_->WriteLine(line); }
+  void ShowCompletionMessage(const migration::CompletionMessage& message) override {
     if (quiet_) return;
-    const migration::MessageAroundPath parts = migration::CutAtScriptPath(message, scriptPath_);
-    std::string text = cli::Utf8FromWindows1252(parts.before) + cli::Utf8FromFileName(parts.path) +
-                       cli::Utf8FromWindows1252(parts.after) + '\n';
+    const platform::Utf8Table& words = platform::Utf8Table::For(platform::Utf8Table::Controls::AsTheyAre);
+    std::string text =
+        words.Convert(message.lead) + platform::Utf8FromFileName(message.scriptPath) + words.Convert(message.tail) + '\n';
     for (char& c : text) {
       if (c == '\r') c = '\n';
     }
+    FinishProgress();
     std::fputs(text.c_str(), stderr);
   }
   bool ShowsProgressList() const override { return !quiet_; }
-  void FlushProgress() { progress_.Flush(); }
+
+  // Writes out the progress lines still pending; the code of a failure to write them, or 0.
+  int FinishProgress() {
+    if (progress_ && outputFailure_ == 0) outputFailure_ = progress_->Finish();
+    return outputFailure_;
+  }
 
  private:
   bool quiet_;
-  std::string_view scriptPath_;
-  cli::Utf8Output progress_{stdout};
+  std::optional<cli::ProgressOutput> progress_;
+  int outputFailure_ = 0;
 };
 
-// A descriptor 0, 1 or 2 that the parent closed would otherwise be handed to the
-// register or the script when they are opened.
-void EnsureStandardDescriptorsTaken() {
-#if !defined(_WIN32)
-  if (fcntl(STDIN_FILENO, F_GETFD) < 0) platform::DetachStandardInput();
-  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(fd, F_GETFD) < 0) {
-      const int opened = open("/dev/null", O_WRONLY);
-      if (opened >= 0 && opened != fd) {
-        dup2(opened, fd);
-        close(opened);
-      }
-    }
-  }
-#endif
+int RunFailure(TerminalServices& services, const std::string& text) {
+  services.FinishProgress();
+  std::fprintf(stderr, "%s\n", platform::WithClosingFullStop(text).c_str());
+  return ExitRunFailure;
 }
 
-int RunFailure(TerminalServices& services, const std::string& text) {
-  services.FlushProgress();
-  std::fprintf(stderr, "%s\n", platform::WithClosingFullStop(text).c_str());
+// Progress lines that could not be written are a failure, but for a reader that stopped
+// reading them (`| head`): that ends the output quietly, as it does for other tools.
+int ProgressOutcome(TerminalServices& services) {
+  const int failure = services.FinishProgress();
+  if (failure == 0 || failure == BrokenPipe) return ExitDone;
+  std::fprintf(stderr, "migrar-medicos: standard output: %s\n",
+               platform::WithClosingFullStop(platform::FileErrorText(failure)).c_str());
   return ExitRunFailure;
 }
 
@@ -83,11 +78,9 @@ int UsageError(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  EnsureStandardDescriptorsTaken();
-#if defined(SIGPIPE)
-  // A reader of the progress lines that goes away must not end the run half-written.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  platform::ParkStandardHandles();
+  platform::ReportStoppedWritesAsErrors();
+  platform::ShowUtf8OnConsole();
 
   const cli::ParseResult parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) return UsageError(parsed.error);
@@ -102,14 +95,13 @@ int main(int argc, char** argv) {
   }
 
   const std::string scriptPath = options.scriptPath.value_or(migration::ScriptPath());
-  TerminalServices services(options.quiet, scriptPath);
+  TerminalServices services(options.quiet);
   try {
     migration::MigrationRun(options.registerPath, services, scriptPath);
   } catch (const platform::FileError& failure) {
     return RunFailure(services, failure.what());
   } catch (const std::bad_alloc&) {
-    // A line longer than the memory (a device that never ends its first line).
     return RunFailure(services, "Out of memory");
   }
-  return ExitDone;
+  return ProgressOutcome(services);
 }

@@ -1,7 +1,7 @@
 // libFuzzer: any bytes as a register, through a whole run.
 #include <cstdint>
 
-#include "invariants.h"
+#include "fuzz/invariants.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::StopIfBroken(fuzzing::CheckRegisterRun({reinterpret_cast<const char*>(data), size}));

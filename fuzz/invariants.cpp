@@ -1,18 +1,20 @@
-#include "invariants.h"
+#include "fuzz/invariants.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <vector>
 
-#include "file_error.h"
-#include "migration_run.h"
-#include "name_normalisation.h"
-#include "reference_names.h"
-#include "register_file_reader.h"
+#include "fuzz/reference_rules.h"
+#include "migration/field_limit.h"
+#include "migration/migration_run.h"
+#include "migration/name_normalisation.h"
+#include "platform/file_error.h"
+#include "platform/text_file.h"
+
+#if !defined(_WIN32)
+#include "fuzz/memory_files.h"
+#endif
 
 namespace fuzzing {
 
@@ -22,13 +24,13 @@ constexpr std::string_view StatementStart = "Insert into MEDICOS (CRM, NOME, ESP
 constexpr std::string_view StatementEnd = ");";
 constexpr std::string_view CommitLine = "Commit work;";
 
-class CountingServices : public migration::RunServices {
+class RecordingServices : public migration::RunServices {
  public:
-  void ClearProgressList() override { lines = 0; }
-  void AppendToProgressList(std::string_view) override { ++lines; }
-  void ShowCompletionMessage(std::string_view) override { completed = true; }
-  std::size_t lines = 0;
-  bool completed = false;
+  void ClearProgressList() override { lines.clear(); }
+  void AppendToProgressList(std::string_view line) override { lines.emplace_back(line); }
+  void ShowCompletionMessage(const migration::CompletionMessage&) override { ++completions; }
+  std::vector<std::string> lines;
+  int completions = 0;
 };
 
 // Reads one single-quoted SQL literal at `text`, undoubling its quotes; false if there is none.
@@ -70,34 +72,6 @@ std::string CheckStatement(std::string_view line) {
   return {};
 }
 
-// A folder of this process's own for the files of each check, removed when the process ends.
-class WorkFolder {
- public:
-  WorkFolder() {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() / ("migrar-fuzz-" + std::to_string(seed()) + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string TemporaryPath(const char* name) {
-  static const WorkFolder folder;
-  return folder.File(name);
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string CheckScript(std::string_view script, std::size_t progressLines) {
   if (script.find('\0') != std::string_view::npos) return "the script holds a NUL byte";
   std::size_t statements = 0;
@@ -119,31 +93,51 @@ std::string CheckScript(std::string_view script, std::size_t progressLines) {
 
 }  // namespace
 
-std::string CheckRegisterRun(std::string_view registerBytes) {
-  const std::string registerPath = TemporaryPath("MEDICOS.TXT");
-  const std::string scriptPath = TemporaryPath("MedicosAtivos.sql");
-  {
-    std::ofstream out(registerPath, std::ios::binary | std::ios::trunc);
-    out.write(registerBytes.data(), static_cast<std::streamsize>(registerBytes.size()));
-  }
-  CountingServices services;
+#if !defined(_WIN32)
+// Registers meet reads of every size: one byte at a time, a few bytes, whole lines, the
+// file layer's own read size.
+constexpr std::array<std::size_t, 8> ReadPieces = {1, 2, 3, 7, 64, 1000, 65536, platform::InputTextFile::ReadSize};
+
+std::string CheckRegisterRun(std::string_view input) {
+  if (input.size() < 2) return {};
+  const std::size_t piece = ReadPieces[static_cast<unsigned char>(input[0]) % ReadPieces.size()];
+  // Mostly a few times; now and then thousands, to fill the script's buffer again and again.
+  const unsigned char repeatByte = static_cast<unsigned char>(input[1]);
+  const std::size_t repeats = repeatByte < 192 ? 1 + repeatByte % 8 : 64 * std::size_t{repeatByte - 191u};
+  std::string registerBytes;
+  for (std::size_t i = 0; i < repeats; ++i) registerBytes += input.substr(2);
+
+  const std::string registerPath = std::string(MemoryFiles::Folder) + "/MEDICOS.TXT";
+  const std::string scriptPath = std::string(MemoryFiles::Folder) + "/MedicosAtivos.sql";
+  MemoryFiles files;
+  files.Put(registerPath, registerBytes);
+  files.SetReadPiece(piece);
+  RecordingServices services;
   try {
     migration::MigrationRun(registerPath, services, scriptPath);
   } catch (const platform::FileError& failure) {
     return std::string("the run failed: ") + failure.what();
   }
-  std::string broken = services.completed ? CheckScript(ReadWhole(scriptPath), services.lines)
-                                          : "no completion message";
-  std::remove(registerPath.c_str());
-  std::remove(scriptPath.c_str());
-  return broken;
+  if (services.completions != 1) return "no completion message";
+  if (files.OpenDescriptors() != 0) return "a file stayed open";
+  if (files.Find(scriptPath + std::string(platform::OutputTextFile::ReplacementSuffix))) {
+    return "the replacement file stayed";
+  }
+  const std::string& script = *files.Find(scriptPath);
+  if (std::string broken = CheckScript(script, services.lines.size()); !broken.empty()) return broken;
+  const ReferenceRun expected = ReferenceMigration(registerBytes);
+  if (services.lines != expected.progressLines) return "the progress lines differ from the rules";
+  if (script != expected.script) return "the script differs from the rules";
+  return {};
 }
+#endif
 
 std::string CheckNameNormalisation(std::string_view name) {
   const std::string folded = migration::FoldAccents(name);
   if (folded.size() != name.size()) return "folding changed the length";
   if (folded.find('\'') != std::string::npos) return "folding left a quote";
-  const std::string normalised = migration::NormaliseDoctorName(name.substr(0, migration::FieldLimit));
+  migration::NameBuffer buffer;
+  const std::string normalised(migration::NormaliseDoctorName(name.substr(0, migration::FieldLimit), buffer));
   if (normalised.size() > migration::FieldLimit) return "a name is longer than the field limit";
   if (normalised.find('\'') != std::string::npos) return "a name holds a quote";
   if (!normalised.empty() && (static_cast<unsigned char>(normalised.front()) <= 32 ||

@@ -1,4 +1,4 @@
-#include "name_normalisation.h"
+#include "migration/name_normalisation.h"
 
 #include <algorithm>
 #include <array>
@@ -21,13 +21,12 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Compared in place: a title is a handful of bytes, not worth a call to compare them.
+// A title has a length known when compiling, so the comparison is made in place.
 template <std::size_t Size>
 bool StartsWith(std::string_view text, const char (&prefix)[Size]) {
   constexpr std::size_t length = Size - 1;
   return text.size() >= length && std::memcmp(text.data(), prefix, length) == 0;
 }
-
 
 constexpr ByteMap IdentityMap() {
   ByteMap map{};
@@ -169,15 +168,9 @@ std::string FormatDoctorName(std::string_view name) {
   return out;
 }
 
-char* NormaliseDoctorNameInto(std::string_view name, char* out) {
-  return FormatInto(CutToFieldLimit(StripTitles(name)), FoldedCase, out);
+std::string_view NormaliseDoctorName(std::string_view name, NameBuffer& buffer) {
+  const char* const end = FormatInto(CutToFieldLimit(StripTitles(name)), FoldedCase, buffer.data());
+  return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
-
-std::string_view DoctorNameNormaliser::operator()(std::string_view name) {
-  const char* const end = NormaliseDoctorNameInto(name, formatted_.data());
-  return {formatted_.data(), static_cast<std::size_t>(end - formatted_.data())};
-}
-
-std::string NormaliseDoctorName(std::string_view name) { return std::string(DoctorNameNormaliser()(name)); }
 
 }  // namespace migration

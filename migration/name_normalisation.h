@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "field_limit.h"
+#include "migration/field_limit.h"
 
 namespace migration {
 
@@ -21,21 +21,12 @@ std::string FoldAccents(std::string_view name);
 // "Jose Carlos S. Santos". A name that is blank gives an empty name.
 std::string FormatDoctorName(std::string_view name);
 
-// The whole treatment of a register name: titles, accents, then the format above.
-std::string NormaliseDoctorName(std::string_view name);
+// Room for a normalised name: formatting adds at most one byte to the name it is given.
+using NameBuffer = std::array<char, FieldLimit + 1>;
 
-// The same treatment, written at `out`, which has room for FieldLimit + 1 bytes; returns
-// the normalised name's end.
-char* NormaliseDoctorNameInto(std::string_view name, char* out);
-
-// The same treatment, reusing its buffer from one name to the next; the result is valid
-// until the next call.
-class DoctorNameNormaliser {
- public:
-  std::string_view operator()(std::string_view name);
-
- private:
-  std::array<char, FieldLimit + 1> formatted_;
-};
+// The whole treatment of a register name: titles, accents, then the format above. The
+// name is written into `buffer`; the result is a view into it. Accents are folded as
+// the formatter reads each byte, so folding costs no pass of its own.
+std::string_view NormaliseDoctorName(std::string_view name, NameBuffer& buffer);
 
 }  // namespace migration

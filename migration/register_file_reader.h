@@ -1,54 +1,77 @@
 #pragma once
 
-#include <cstddef>
-#include <optional>
+#include <array>
 #include <string>
 #include <string_view>
 
-#include "field_limit.h"
-#include "text_file.h"
+#include "migration/field_limit.h"
+#include "platform/text_file.h"
 
 namespace migration {
 
-// One line of the council's register. The fields are views into that line.
+// One line of the council's register: the three fields the run uses.
 struct DoctorRecord {
   std::string_view Crm;     // register number
   std::string_view Name;    // the name as written in the file
   std::string_view Status;  // registration status; "ATIVO" for an active doctor
 };
 
-// Position (from 0) of the first TAB at or after `start`; the line's length when there is none.
-std::size_t FindTab(std::string_view line, std::size_t start);
+// Cuts a register line into its record: the register number up to the first TAB, one
+// byte skipped, the name up to the next TAB, the status up to the next TAB or the line's
+// end; the rest of the line is ignored. Each field keeps its first FieldLimit bytes.
+// Malformed lines give empty or shortened fields.
+//
+// A line's content may arrive in pieces (a line longer than one read, a CR dropped from
+// its middle); the cutter keeps no more of it than the fields hold, so a line of any
+// length takes the same memory.
+class RecordCutter {
+ public:
+  // A new line begins.
+  void Start();
+  // The next bytes of the line's content.
+  void Add(std::string_view bytes);
+  // Copies what the fields hold so far, so that the bytes given to Add may go.
+  void Keep();
+  // The record of the line. Its fields are views into the bytes given to Add since the
+  // last Keep, or into the cutter: valid until those bytes go, or the next Start.
+  DoctorRecord Finish() const { return {fields_[0].bytes, fields_[1].bytes, fields_[2].bytes}; }
 
-// Cuts a register line into its record: register number up to the first TAB, one
-// byte skipped, the name up to the next TAB, the status up to the next; the rest is
-// ignored. Malformed lines give empty or shortened fields, never an error.
+ private:
+  enum Step { InCrm, AtSkippedByte, InName, InStatus, Done };
+  struct Field {
+    std::string_view bytes;
+    bool kept = false;
+    std::array<char, FieldLimit> copy;
+  };
+  Field& FieldOf(Step step) { return fields_[step == InCrm ? 0 : static_cast<std::size_t>(step) - 1]; }
+  void Extend(Field& field, std::string_view bytes);
+  static void KeepField(Field& field);
+
+  std::array<Field, 3> fields_;
+  Step step_ = InCrm;
+};
+
+// The record of a whole line: views into `line`.
 DoctorRecord SplitRegisterLine(std::string_view line);
 
-// Reads the register line by line. A line ends at LF or CR LF; a CR alone is
-// dropped; byte 26 (Ctrl-Z) ends a line, and at the start of a line ends the file.
-// Every failure of the file raises platform::FileError.
+// Reads the register line by line. A line ends at LF or CR LF; a CR alone is dropped;
+// byte 26 (Ctrl-Z) ends a line, and at the start of a line ends the file. Memory stays
+// the same whatever the lines' length. Every failure of the file raises platform::FileError.
 class RegisterFileReader {
  public:
   // Opens the register for reading; an empty path reads the process's standard input.
   void Open(const std::string& path);
   bool AtEnd();
-  // The next line without its line break; valid until the next call of AtEnd or ReadLine.
-  std::string_view ReadLine();
-  // The next line cut into its record, as SplitRegisterLine(ReadLine()) gives it; valid
-  // until the next call of AtEnd, ReadLine or ReadRecord.
+  // The next line cut into its record; valid until the next call of AtEnd or ReadRecord.
   DoctorRecord ReadRecord();
   void Close();
 
  private:
-  std::optional<DoctorRecord> PlainRecordInBuffer();
-  std::optional<std::string_view> PlainLineInBuffer();
-  bool ConsumeThroughPlainBreak(std::string_view ahead, std::size_t mark);
-  void CollectContent();
+  bool ConsumedThroughBreak(std::string_view ahead, std::size_t mark);
   void SkipRestOfLine();
 
   platform::InputTextFile file_;
-  std::string line_;
+  RecordCutter cutter_;
 };
 
 }  // namespace migration

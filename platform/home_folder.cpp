@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "platform/home_folder.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,6 @@
-#include "text_file.h"
+#include "platform/text_file.h"
 
-#include "file_error.h"
-#include "native_file.h"
+#include "platform/file_error.h"
 
 namespace platform {
 
@@ -52,19 +51,38 @@ void InputTextFile::Close() {
 
 OutputTextFile::OutputTextFile() = default;
 
-OutputTextFile::~OutputTextFile() {
-  if (!open_) return;
-  try {
-    Flush();
-  } catch (const FileError&) {
-    // Closing quietly: the failure that ended the run is the one the user reads.
-  }
-  native::CloseQuietly(file_);
-}
+OutputTextFile::~OutputTextFile() { Abandon(); }
 
 void OutputTextFile::Create(const std::string& path) {
   RefuseOverlongPath(path);
-  file_ = native::CreateForWriting(path);
+  const native::File original = native::OpenForReplacing(path);
+  if (!native::IsOnDisk(original)) {
+    file_ = original;
+    replacing_ = false;
+  } else {
+    try {
+      finalPath_ = native::FinalPath(path, original);
+      replacementPath_ = finalPath_ + std::string(ReplacementSuffix);
+      file_ = native::CreateReplacement(replacementPath_, original);
+    } catch (...) {
+      native::CloseQuietly(original);
+      throw;
+    }
+    original_ = original;
+    replacing_ = true;
+  }
+  ownsFile_ = true;
+  StartBuffer();
+}
+
+void OutputTextFile::OpenStandardOutput() {
+  file_ = native::StandardOutput();
+  ownsFile_ = false;
+  replacing_ = false;
+  StartBuffer();
+}
+
+void OutputTextFile::StartBuffer() {
   open_ = true;
   used_ = 0;
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(BufferSize);
@@ -82,7 +100,7 @@ void OutputTextFile::WriteThroughFullBuffer(std::string_view bytes) {
 
 void OutputTextFile::Flush() {
   if (used_ == 0) return;
-  // What could not be written is dropped, so that closing after a full disk does not try again.
+  // What could not be written is dropped, so that a failure is not met twice.
   const std::size_t pending = used_;
   used_ = 0;
   native::WriteAll(file_, buffer_.get(), pending);
@@ -90,14 +108,38 @@ void OutputTextFile::Flush() {
 
 void OutputTextFile::Close() {
   if (!open_) return;
-  open_ = false;
   try {
     Flush();
+    if (replacing_) native::SyncToDisk(file_);
   } catch (...) {
-    native::CloseQuietly(file_);
+    Abandon();
     throw;
   }
-  native::Close(file_);
+  open_ = false;
+  if (!replacing_) {
+    if (ownsFile_) native::Close(file_);
+    return;
+  }
+  // The original is let go first: on Windows nothing can take the place of a file held open.
+  native::CloseQuietly(original_);
+  try {
+    native::Close(file_);
+    native::MoveIntoPlace(replacementPath_, finalPath_);
+  } catch (...) {
+    native::RemoveQuietly(replacementPath_);
+    throw;
+  }
+}
+
+void OutputTextFile::Abandon() noexcept {
+  if (!open_) return;
+  open_ = false;
+  used_ = 0;
+  if (ownsFile_) native::CloseQuietly(file_);
+  if (replacing_) {
+    native::CloseQuietly(original_);
+    native::RemoveQuietly(replacementPath_);
+  }
 }
 
 }  // namespace platform

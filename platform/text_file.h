@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "native_file.h"
+#include "platform/detail/native_file.h"
 
 namespace platform {
 
@@ -49,17 +49,25 @@ class InputTextFile {
   std::size_t end_ = 0;
 };
 
-// A file written as bytes through a buffer. Created afresh for writing while
-// other programs may read it. Every failure raises FileError.
+// A file written as bytes through a buffer, while other programs may read it. A file on
+// disk is replaced whole or not at all: the bytes go to a new file beside it, named after
+// it with ReplacementSuffix, which takes its place only when Close has put every byte on
+// the disk. Every failure raises FileError.
 class OutputTextFile {
  public:
   OutputTextFile();
-  ~OutputTextFile();  // writes out what is buffered and releases the file, quietly
+  // A file not closed is abandoned: a file on disk keeps what it held before.
+  ~OutputTextFile();
   OutputTextFile(const OutputTextFile&) = delete;
   OutputTextFile& operator=(const OutputTextFile&) = delete;
 
-  // Creates the file, replacing any file of that name.
+  // Takes the file at `path` for writing and holds it: an existing file is not emptied
+  // (so one that is read-only, or in use, is refused before anything is written), a
+  // missing one is created empty. A device or a pipe is written directly.
   void Create(const std::string& path);
+  // The process's standard output, written directly.
+  void OpenStandardOutput();
+
   void Write(std::string_view bytes) {
     if (bytes.empty()) return;
     if (bytes.size() <= BufferSize - used_) {
@@ -79,25 +87,28 @@ class OutputTextFile {
   // Takes the bytes placed from the last Reserve's start up to `end`.
   void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void Flush();
+  // Writes out what is buffered and releases the file; a file on disk is replaced here.
   void Close();
-  bool IsOpen() const { return open_; }
 
   static constexpr std::size_t BufferSize = 256 * 1024;
+  // Ends the name of the file that collects a replacement: it does not end in the
+  // script's own extension, and the next run over the same file removes a leftover one.
+  static constexpr std::string_view ReplacementSuffix = ".incompleto";
 
  private:
+  void StartBuffer();
   void WriteThroughFullBuffer(std::string_view bytes);
+  void Abandon() noexcept;
 
-  native::File file_ = 0;
+  native::File file_ = 0;      // where the bytes go
+  native::File original_ = 0;  // the file on disk being replaced, held until Close
   bool open_ = false;
+  bool ownsFile_ = false;
+  bool replacing_ = false;
+  std::string replacementPath_;
+  std::string finalPath_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
-
-// Makes the process's standard input unusable, as it is for a program started
-// from the desktop: reading an unnamed file then fails with error code 6.
-void DetachStandardInput();
-
-// Replaces a leading "~/" by the user's home folder (HOME, else the password database).
-std::string ExpandHomeFolder(const std::string& path);
 
 }  // namespace platform

@@ -9,20 +9,27 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "command_line.h"
-#include "test_support.h"
+#include "cli/command_line.h"
+#include "tests/test_support.h"
 
 extern char** environ;
 
 namespace {
 
+using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::Statement;
 using testing_support::TempFolder;
+using testing_support::WorkedRegister;
+using testing_support::WorkedScript;
 using testing_support::WriteFile;
 
 struct Outcome {
@@ -31,20 +38,28 @@ struct Outcome {
   std::string err;
 };
 
-// Runs `program` with `arguments`, standard input from `inputPath` ("" for
-// /dev/null, "-" for none at all) and `extraEnvironment` added.
-Outcome RunCommand(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& inputPath = "", const std::vector<std::string>& extraEnvironment = {}) {
-  TempFolder capture;
-  const std::string outPath = capture.File("out"), errPath = capture.File("err");
+// Where a program's standard input comes from and its standard output goes: "" for
+// /dev/null and for a file the test reads back, "-" for none at all, else a path.
+struct Streams {
+  std::string input;
+  std::string output;
+};
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const Streams& streams,
+            const std::string& outPath, const std::string& errPath, const std::vector<std::string>& extraEnvironment) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (inputPath == "-") {
+  if (streams.input == "-") {
     posix_spawn_file_actions_addclose(&actions, 0);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 0, inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, streams.input.empty() ? "/dev/null" : streams.input.c_str(), O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (streams.output == "-") {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    const std::string& output = streams.output.empty() ? outPath : streams.output;
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
   std::vector<std::string> argumentStrings{program};
@@ -67,31 +82,42 @@ Outcome RunCommand(const std::string& program, const std::vector<std::string>& a
   for (std::string& e : environmentStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid = 0;
-  Outcome outcome;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
-  outcome.out = ReadFile(outPath);
+  return pid;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs `program` with `arguments` and `extraEnvironment` added, and waits for it.
+Outcome RunCommand(const std::string& program, const std::vector<std::string>& arguments, const Streams& streams = {},
+                   const std::vector<std::string>& extraEnvironment = {}) {
+  TempFolder capture;
+  const std::string outPath = capture.File("out"), errPath = capture.File("err");
+  Outcome outcome;
+  outcome.exitCode = ExitCodeOf(Spawn(program, arguments, streams, outPath, errPath, extraEnvironment));
+  if (FileExists(outPath)) outcome.out = ReadFile(outPath);
   outcome.err = ReadFile(errPath);
   return outcome;
 }
 
 Outcome RunProgram(const std::vector<std::string>& arguments, const std::string& inputPath = "",
                    const std::vector<std::string>& extraEnvironment = {}) {
-  return RunCommand(MIGRAR_CLI, arguments, inputPath, extraEnvironment);
+  return RunCommand(MIGRAR_CLI, arguments, {inputPath, ""}, extraEnvironment);
 }
 
-const std::string WorkedScript = Statement("301", "Jose Carlos S. Santos") +
-                                 Statement("303", "Maria de Lourdes Pereira") + "Commit work;\r\n";
-
-const std::string WorkedRegister =
-    "301\txDR. JOSE CARLOS DA SILVA SANTOS\tATIVO\tBH\r\n"
-    "302\txANA SOUZA\tINATIVO\tBH\r\n"
-    "303\txDRA. MARIA DE LOURDES PEREIRA\tATIVO\tBH\r\n";
+// A register of many active doctors: more progress lines than a pipe holds, more
+// statements than the script's buffer.
+std::string LargeRegister() {
+  std::string content;
+  for (int i = 0; i < 3000; ++i) content += WorkedRegister();
+  return content;
+}
 
 std::string CompletionText(const std::string& scriptPath) {
   return "Foi criado o arquivo \"" + scriptPath +
@@ -106,13 +132,13 @@ class CommandLineProgramTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineProgramTest, WorkedRunPrintsProgressAndCompletion) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   const Outcome outcome = RunProgram({"-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.out,
             "00001 -> CRM: 301   Nome: Jose Carlos S. Santos\n00002 -> CRM: 303   Nome: Maria de Lourdes Pereira\n");
   EXPECT_EQ(outcome.err, CompletionText(scriptPath));
-  EXPECT_EQ(ReadFile(scriptPath), WorkedScript);
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
 }
 
 TEST_F(CommandLineProgramTest, ProgressIsConvertedToUtf8AndTheScriptIsNot) {
@@ -125,33 +151,34 @@ TEST_F(CommandLineProgramTest, ProgressIsConvertedToUtf8AndTheScriptIsNot) {
 TEST_F(CommandLineProgramTest, AScriptPathWithAccentsIsPrintedAsItIsNamed) {
   const std::string desktop = folder.File("\xC3\x81rea de Trabalho");  // "Área de Trabalho" in UTF-8
   std::filesystem::create_directory(desktop);
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   const Outcome outcome = RunProgram({"-o", desktop + "/MedicosAtivos.sql", registerPath});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.err, CompletionText(desktop + "/MedicosAtivos.sql"));
 }
 
 TEST_F(CommandLineProgramTest, QuietPrintsNothing) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   const Outcome outcome = RunProgram({"-q", "-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(ReadFile(scriptPath), WorkedScript);
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
 }
 
 TEST_F(CommandLineProgramTest, ReadsStandardInputWithoutRegisterOrWithDash) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"-q", "-o", scriptPath}, std::vector<std::string>{"-q", "-o", scriptPath, "-"}}) {
     const Outcome outcome = RunProgram(arguments, registerPath);
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(ReadFile(scriptPath), WorkedScript) << arguments.size();
+    EXPECT_EQ(ReadFile(scriptPath), WorkedScript()) << arguments.size();
   }
 }
 
+// A failed run says why and leaves the script of the run before it as it was.
 TEST_F(CommandLineProgramTest, FailuresEndWithTheirTextAndExitOne) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   struct Case {
     std::vector<std::string> arguments;
     std::string input;
@@ -166,15 +193,18 @@ TEST_F(CommandLineProgramTest, FailuresEndWithTheirTextAndExitOne) {
       {{"-o", scriptPath, std::string(300, 'x')}, "", "Invalid filename.\n"},
   };
   for (const Case& c : cases) {
+    WriteFile(scriptPath, WorkedScript());
     const Outcome outcome = RunProgram(c.arguments, c.input);
     EXPECT_EQ(outcome.exitCode, 1) << c.err;
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(ReadFile(scriptPath), WorkedScript()) << c.err;
+    EXPECT_FALSE(FileExists(scriptPath + ".incompleto")) << c.err;
   }
 }
 
 TEST_F(CommandLineProgramTest, DefaultScriptGoesToTheDrovanteFolderOfHome) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   const Outcome missingFolder = RunProgram({registerPath}, "", {"HOME=" + folder.Path()});
   EXPECT_EQ(missingFolder.exitCode, 1);
   EXPECT_EQ(missingFolder.err, "Invalid filename.\n");
@@ -183,7 +213,7 @@ TEST_F(CommandLineProgramTest, DefaultScriptGoesToTheDrovanteFolderOfHome) {
   const Outcome outcome = RunProgram({registerPath}, "", {"HOME=" + folder.Path()});
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(outcome.err, CompletionText(folder.File("Drovante/MedicosAtivos.sql")));
-  EXPECT_EQ(ReadFile(folder.File("Drovante/MedicosAtivos.sql")), WorkedScript);
+  EXPECT_EQ(ReadFile(folder.File("Drovante/MedicosAtivos.sql")), WorkedScript());
 }
 
 TEST_F(CommandLineProgramTest, UsageErrorsExitTwo) {
@@ -206,7 +236,7 @@ TEST_F(CommandLineProgramTest, HelpAndVersion) {
 }
 
 TEST_F(CommandLineProgramTest, AFullDiskEndsWithErrorCode112) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   const Outcome outcome = RunProgram({"-q", "-o", "/dev/full", registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.err, "I/O error 112.\n");
@@ -229,13 +259,38 @@ TEST_F(CommandLineProgramTest, APipeWhoseWriterGoesAwayMidLineEndsTheRegister) {
   EXPECT_EQ(ReadFile(scriptPath), Statement("301", "Ana Souza") + "Commit work;\r\n");
 }
 
-TEST_F(CommandLineProgramTest, ALineOfTensOfMegabytesKeepsItsFirstBytes) {
+// The memory a run takes does not grow with its lines: a line of tens of megabytes, or a
+// register with no line break at all, runs within a few megabytes of address space.
+Outcome RunWithinMemory(const std::vector<std::string>& arguments) {
+  std::vector<std::string> limited = {"--as=" + std::to_string(64 << 20), MIGRAR_CLI};
+  limited.insert(limited.end(), arguments.begin(), arguments.end());
+  return RunCommand("/usr/bin/prlimit", limited);
+}
+
+bool CanLimitMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;  // AddressSanitizer reserves more address space than any such limit
+#else
+  return access("/usr/bin/prlimit", X_OK) == 0;
+#endif
+}
+
+TEST_F(CommandLineProgramTest, ALineOfTensOfMegabytesKeepsItsFirstBytesInLittleMemory) {
+  if (!CanLimitMemory()) GTEST_SKIP() << "the address space cannot be limited here";
   std::string name(40 * 1024 * 1024, 'A');
   WriteFile(registerPath, "9\tx" + name + "\tATIVO\tMG\r\n10\txBIA LIMA\tATIVO\r\n");
-  const Outcome outcome = RunProgram({"-q", "-o", scriptPath, registerPath});
+  const Outcome outcome = RunWithinMemory({"-q", "-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   name = "A" + std::string(199, 'a');
   EXPECT_EQ(ReadFile(scriptPath), Statement("9", name) + Statement("10", "Bia Lima") + "Commit work;\r\n");
+}
+
+TEST_F(CommandLineProgramTest, ARegisterWithoutALineBreakRunsInLittleMemory) {
+  if (!CanLimitMemory()) GTEST_SKIP() << "the address space cannot be limited here";
+  WriteFile(registerPath, std::string(40 * 1024 * 1024, '7') + "\tx" + std::string(1 << 20, 'N') + "\tATIVO");
+  const Outcome outcome = RunWithinMemory({"-q", "-o", scriptPath, registerPath});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(scriptPath), Statement(std::string(200, '7'), "N" + std::string(199, 'n')) + "Commit work;\r\n");
 }
 
 TEST_F(CommandLineProgramTest, RegistersThatAreNotRegularFiles) {
@@ -261,19 +316,132 @@ TEST_F(CommandLineProgramTest, RegistersThatAreNotRegularFiles) {
     EXPECT_EQ(outcome.err, c.err) << c.registerPath;
   }
   close(listener);
-  EXPECT_EQ(ReadFile(scriptPath), "");
+  EXPECT_EQ(ReadFile(scriptPath), "Commit work;\r\n");  // the failed runs left the first run's script
 }
 
-TEST_F(CommandLineProgramTest, ALineThatNeverEndsRunsOutOfMemoryWithoutACrash) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#endif
-  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit on this machine";
-  const Outcome outcome =
-      RunCommand("/usr/bin/prlimit", {"--as=" + std::to_string(768 << 20), MIGRAR_CLI, "-q", "-o", scriptPath, "/dev/zero"});
+// Peak resident memory of a running process, in KiB.
+long PeakMemoryKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A device that never ends its line is read for as long as it gives bytes, in the same
+// memory all along; the earlier script is left as it was when the run is stopped.
+TEST_F(CommandLineProgramTest, ALineThatNeverEndsIsReadInConstantMemory) {
+  WriteFile(scriptPath, WorkedScript());
+  TempFolder capture;
+  const pid_t pid = Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "/dev/zero"}, {}, capture.File("out"), capture.File("err"), {});
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long early = PeakMemoryKiB(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const long late = PeakMemoryKiB(pid);
+  kill(pid, SIGKILL);
+  EXPECT_EQ(ExitCodeOf(pid), 128 + SIGKILL);  // still reading when it was stopped
+  EXPECT_GT(early, 0);
+  EXPECT_LE(late, early + 1024) << "the peak grew from " << early << " KiB to " << late << " KiB";
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
+}
+
+// A register fed through a pipe whose writer then stalls, for `stallSeconds`; returns the
+// writer, to be stopped by the test.
+pid_t StallingWriter(const std::string& fifo, const std::string& content, int stallSeconds) {
+  const pid_t writer = fork();
+  if (writer == 0) {
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    const bool written = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    sleep(static_cast<unsigned>(stallSeconds));
+    _exit(written ? 0 : 1);
+  }
+  return writer;
+}
+
+// A run whose script cannot be written ends at once, though its register has not ended.
+TEST_F(CommandLineProgramTest, AFailedWriteEndsTheRunWhileTheInputStalls) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  const std::string fifo = folder.File("register.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = StallingWriter(fifo, LargeRegister(), 30);
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = RunCommand(MIGRAR_CLI, {"-q", "-o", "/dev/full", "-"}, {fifo, ""});
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "Out of memory.\n");
-  EXPECT_EQ(ReadFile(scriptPath), "");
+  EXPECT_EQ(outcome.err, "I/O error 112.\n");
+  EXPECT_LT(seconds, 10.0);
+}
+
+// A run that is killed midway leaves the script of the run before it, byte for byte; what
+// it had written lies in a file whose name says it is incomplete, which the next run removes.
+TEST_F(CommandLineProgramTest, AKilledRunLeavesTheEarlierScriptWhole) {
+  WriteFile(scriptPath, WorkedScript());
+  const std::string fifo = folder.File("register.fifo");
+  const std::string leftover = scriptPath + ".incompleto";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = StallingWriter(fifo, LargeRegister(), 30);
+  TempFolder capture;
+  const pid_t run = Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "-"}, {fifo, ""}, capture.File("out"), capture.File("err"), {});
+  for (int wait = 0; wait < 200 && !(FileExists(leftover) && std::filesystem::file_size(leftover) > 0); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(FileExists(leftover) && std::filesystem::file_size(leftover) > 0);
+  kill(run, SIGKILL);
+  ExitCodeOf(run);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
+
+  WriteFile(registerPath, WorkedRegister());
+  EXPECT_EQ(RunProgram({"-q", "-o", scriptPath, registerPath}).exitCode, 0);
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
+  EXPECT_FALSE(FileExists(leftover));
+}
+
+// On a terminal the register's control bytes cannot drive it: they show as ^[ and the
+// like. Redirected, the output stays exactly the UTF-8 of the register's bytes.
+TEST_F(CommandLineProgramTest, ControlBytesShowSafelyOnATerminalOnly) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) to give the program a terminal";
+  WriteFile(registerPath, "9\x1B]0;pwned\x07\txANA\x1B[2J\tATIVO\r\n");
+  const Outcome piped = RunProgram({"-o", scriptPath, registerPath});
+  EXPECT_EQ(piped.out, "00001 -> CRM: 9\x1B]0;pwned\x07   Nome: Ana\x1B[2j\n");
+  const std::string command = std::string(MIGRAR_CLI) + " -o " + scriptPath + " " + registerPath;
+  const Outcome onTerminal = RunCommand("/usr/bin/script", {"-qec", command, "/dev/null"});
+  EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.err;
+  EXPECT_NE(onTerminal.out.find("00001 -> CRM: 9^[]0;pwned^G   Nome: Ana^[[2j"), std::string::npos) << onTerminal.out;
+  EXPECT_EQ(onTerminal.out.find('\x1B'), std::string::npos);
+}
+
+// Progress lines that cannot be written fail the program, though the script is written
+// whole; a reader that stops reading them ends the output quietly.
+TEST_F(CommandLineProgramTest, StandardOutputFailuresAreReportedAndTheScriptIsWhole) {
+  WriteFile(registerPath, LargeRegister());
+  ASSERT_EQ(RunProgram({"-q", "-o", folder.File("expected.sql"), registerPath}).exitCode, 0);
+  const std::string expected = ReadFile(folder.File("expected.sql"));
+  struct Case {
+    std::string output;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"/dev/full", "migrar-medicos: standard output: I/O error 112.\n"},
+      {"-", "migrar-medicos: standard output: I/O error 6.\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.output == "/dev/full" && access("/dev/full", W_OK) != 0) continue;
+    const Outcome outcome = RunCommand(MIGRAR_CLI, {"-o", scriptPath, registerPath}, {"", c.output});
+    EXPECT_EQ(outcome.exitCode, 1) << c.output;
+    EXPECT_NE(outcome.err.find(c.failure), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadFile(scriptPath), expected) << c.output;
+  }
+  const std::string pipeline = std::string(MIGRAR_CLI) + " -o " + scriptPath + " " + registerPath +
+                               " | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}";
+  const Outcome headed = RunCommand("/bin/bash", {"-c", pipeline});
+  EXPECT_EQ(headed.exitCode, 0);
+  EXPECT_EQ(headed.err.find("standard output"), std::string::npos) << headed.err;
+  EXPECT_EQ(ReadFile(scriptPath), expected);
 }
 
 // The checks of access rights need a user that the system refuses: as root, the
@@ -299,7 +467,7 @@ class AccessRightsTest : public CommandLineProgramTest {
 };
 
 TEST_F(AccessRightsTest, AnUnreadableRegisterIsRefused) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   std::filesystem::permissions(registerPath, std::filesystem::perms::none);
   const Outcome outcome = RunUnprivileged({"-q", "-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
@@ -307,7 +475,7 @@ TEST_F(AccessRightsTest, AnUnreadableRegisterIsRefused) {
 }
 
 TEST_F(AccessRightsTest, AScriptFolderWithoutWriteAccessIsRefused) {
-  WriteFile(registerPath, WorkedRegister);
+  WriteFile(registerPath, WorkedRegister());
   std::filesystem::permissions(registerPath, std::filesystem::perms::all);
   std::filesystem::create_directory(folder.File("locked"));
   std::filesystem::permissions(folder.File("locked"), std::filesystem::perms::owner_all);
@@ -316,9 +484,8 @@ TEST_F(AccessRightsTest, AScriptFolderWithoutWriteAccessIsRefused) {
   EXPECT_EQ(outcome.err, "File access denied.\n");
 }
 
-// With no thread to spare (a process limit of one for the unprivileged user), the run
-// reads the register on its own thread and writes the same script.
-TEST_F(AccessRightsTest, WithoutASpareThreadTheRunWritesTheSameScript) {
+// With a process limit of one for the unprivileged user, the run writes the same script.
+TEST_F(AccessRightsTest, UnderAProcessLimitOfOneTheRunWritesTheSameScript) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "LeakSanitizer needs a thread of its own when the program ends";
 #endif
@@ -328,7 +495,7 @@ TEST_F(AccessRightsTest, WithoutASpareThreadTheRunWritesTheSameScript) {
   WriteFile(registerPath, content);
   std::filesystem::permissions(registerPath, std::filesystem::perms::all);
   const std::string expectedPath = folder.File("expected.sql");
-  ASSERT_EQ(RunCommand(MIGRAR_CLI, {"-q", "-o", expectedPath, registerPath}).exitCode, 0);
+  ASSERT_EQ(RunProgram({"-q", "-o", expectedPath, registerPath}).exitCode, 0);
 
   std::vector<std::string> arguments = {"--nproc=1", program};
   arguments.insert(arguments.end(), prefix.begin(), prefix.end());
@@ -336,6 +503,20 @@ TEST_F(AccessRightsTest, WithoutASpareThreadTheRunWritesTheSameScript) {
   const Outcome outcome = RunCommand("/usr/bin/prlimit", arguments);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(ReadFile(scriptPath), ReadFile(expectedPath));
+}
+
+// A script the user may not write is refused before anything is written, even where its
+// folder would let a new file take its place.
+TEST_F(AccessRightsTest, AReadOnlyScriptIsRefusedAndLeftAsItWas) {
+  WriteFile(registerPath, WorkedRegister());
+  WriteFile(scriptPath, "earlier script");
+  std::filesystem::permissions(registerPath, std::filesystem::perms::all);
+  std::filesystem::permissions(scriptPath, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+  const Outcome outcome = RunUnprivileged({"-q", "-o", scriptPath, registerPath});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(ReadFile(scriptPath), "earlier script");
+  EXPECT_FALSE(FileExists(scriptPath + ".incompleto"));
 }
 
 TEST(ParseCommandLineTest, ReadsOptionsAndTheRegister) {

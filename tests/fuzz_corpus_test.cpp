@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "invariants.h"
-#include "test_support.h"
+#include "fuzz/invariants.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ std::vector<std::filesystem::path> CorpusFiles(const char* target) {
   return files;
 }
 
+#if !defined(_WIN32)
 TEST(FuzzCorpusTest, RegisterRunRulesHoldForEveryKeptInput) {
   const auto files = CorpusFiles("register_run");
   ASSERT_FALSE(files.empty());
@@ -23,6 +24,7 @@ TEST(FuzzCorpusTest, RegisterRunRulesHoldForEveryKeptInput) {
     EXPECT_EQ(fuzzing::CheckRegisterRun(testing_support::ReadFile(file.string())), "") << file;
   }
 }
+#endif
 
 TEST(FuzzCorpusTest, NameRulesHoldForEveryKeptInput) {
   const auto files = CorpusFiles("name_normalisation");

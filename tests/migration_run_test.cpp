@@ -1,37 +1,39 @@
-#include "migration_run.h"
+#include "migration/migration_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "active_doctor_reader.h"
-#include "file_error.h"
-#include "name_normalisation.h"
-#include "test_support.h"
-#include "text_file.h"
+#include "migration/detail/run_lines.h"
+#include "platform/file_error.h"
+#include "platform/text_file.h"
+#include "tests/test_support.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-
-#include "posix/system_calls.h"
 #endif
 
 namespace migration {
 namespace {
 
+using testing_support::FileExists;
+using testing_support::ProgressList;
 using testing_support::ReadFile;
 using testing_support::RecordingServices;
 using testing_support::Statement;
 using testing_support::TempFolder;
+using testing_support::WorkedProgressList;
+using testing_support::WorkedRegister;
+using testing_support::WorkedScript;
 using testing_support::WriteFile;
-
-const std::string WorkedRegister =
-    "301\txDR. JOSE CARLOS DA SILVA SANTOS\tATIVO\tBH\r\n"
-    "302\txANA SOUZA\tINATIVO\tBH\r\n"
-    "303\txDRA. MARIA DE LOURDES PEREIRA\tATIVO\tBH\r\n";
+namespace code = platform::code;
 
 class MigrationRunTest : public ::testing::Test {
  protected:
@@ -39,15 +41,7 @@ class MigrationRunTest : public ::testing::Test {
     WriteFile(registerPath, content);
     return registerPath;
   }
-  // Runs and returns the text of the failure that ended the run, or "" when none did.
-  std::string RunFailure(const std::string& input, const std::string& script) {
-    try {
-      MigrationRun(input, services, script);
-    } catch (const platform::FileError& failure) {
-      return failure.what();
-    }
-    return {};
-  }
+  std::string LeftoverPath() const { return scriptPath + std::string(platform::OutputTextFile::ReplacementSuffix); }
 
   TempFolder folder;
   std::string registerPath = folder.File("MEDICOS.TXT");
@@ -56,13 +50,11 @@ class MigrationRunTest : public ::testing::Test {
 };
 
 TEST_F(MigrationRunTest, WorkedRunListsAndLoadsTheActiveDoctors) {
-  MigrationRun(Register(WorkedRegister), services, scriptPath);
-  EXPECT_EQ(services.progressList, (ProgressList{"00001 -> CRM: 301   Nome: Jose Carlos S. Santos",
-                                                 "00002 -> CRM: 303   Nome: Maria de Lourdes Pereira"}));
-  EXPECT_EQ(ReadFile(scriptPath), Statement("301", "Jose Carlos S. Santos") +
-                                      Statement("303", "Maria de Lourdes Pereira") + "Commit work;\r\n");
-  ASSERT_EQ(services.completionMessages.size(), 1u);
-  EXPECT_EQ(services.completionMessages[0], CompletionMessage(scriptPath));
+  MigrationRun(Register(WorkedRegister()), services, scriptPath);
+  EXPECT_EQ(services.progressList, WorkedProgressList);
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
+  EXPECT_EQ(services.completionMessages, std::vector<std::string>{CompletionMessageFor(scriptPath).Text()});
+  EXPECT_FALSE(FileExists(LeftoverPath()));
 }
 
 TEST_F(MigrationRunTest, NoActiveDoctorGivesOnlyTheCommit) {
@@ -112,7 +104,7 @@ TEST_F(MigrationRunTest, AccentedBytesAndUndefinedBytesAreWrittenAsTheyStand) {
 }
 
 TEST_F(MigrationRunTest, TwoRunsOverOneRegisterWriteTheSameScript) {
-  Register(WorkedRegister);
+  Register(WorkedRegister());
   MigrationRun(registerPath, services, scriptPath);
   const std::string first = ReadFile(scriptPath);
   MigrationRun(registerPath, services, scriptPath);
@@ -126,30 +118,51 @@ TEST_F(MigrationRunTest, ReplacesALongerScriptOfAnEarlierRun) {
   EXPECT_EQ(ReadFile(scriptPath), "Commit work;\r\n");
 }
 
-TEST_F(MigrationRunTest, MissingRegisterFailsAfterCreatingAnEmptyScript) {
-  WriteFile(scriptPath, "old script");
-  EXPECT_EQ(RunFailure(folder.File("missing.txt"), scriptPath), "File not found");
-  EXPECT_EQ(ReadFile(scriptPath), "");
+TEST_F(MigrationRunTest, MissingRegisterLeavesTheEarlierScriptAsItWas) {
+  WriteFile(scriptPath, "earlier script");
+  EXPECT_FILE_ERROR(MigrationRun(folder.File("missing.txt"), services, scriptPath), code::FileNotFound);
+  EXPECT_EQ(ReadFile(scriptPath), "earlier script");
+  EXPECT_FALSE(FileExists(LeftoverPath()));
   EXPECT_EQ(services.progressList, ProgressList{"instructions shown before the first run"});
   EXPECT_TRUE(services.completionMessages.empty());
 }
 
+TEST_F(MigrationRunTest, MissingRegisterWithNoEarlierScriptLeavesItEmpty) {
+  EXPECT_FILE_ERROR(MigrationRun(folder.File("missing.txt"), services, scriptPath), code::FileNotFound);
+  EXPECT_EQ(ReadFile(scriptPath), "");
+}
+
 TEST_F(MigrationRunTest, MissingScriptFolderFailsBeforeTheRegisterIsOpened) {
   // The register is missing too: had it been opened, the failure would be "File not found".
-  EXPECT_EQ(RunFailure(folder.File("missing.txt"), folder.File("no-folder/MedicosAtivos.sql")), "Invalid filename");
+  EXPECT_FILE_ERROR(MigrationRun(folder.File("missing.txt"), services, folder.File("no-folder/MedicosAtivos.sql")),
+                    code::PathNotFound);
   EXPECT_EQ(services.progressList, ProgressList{"instructions shown before the first run"});
 }
 
 TEST_F(MigrationRunTest, RegisterInAMissingFolderIsAnInvalidFilename) {
-  EXPECT_EQ(RunFailure(folder.File("no-folder/MEDICOS.TXT"), scriptPath), "Invalid filename");
+  EXPECT_FILE_ERROR(MigrationRun(folder.File("no-folder/MEDICOS.TXT"), services, scriptPath), code::PathNotFound);
 }
 
 TEST_F(MigrationRunTest, FolderAsRegisterIsRefused) {
-  EXPECT_EQ(RunFailure(folder.Path(), scriptPath), "File access denied");
+  EXPECT_FILE_ERROR(MigrationRun(folder.Path(), services, scriptPath), code::AccessDenied);
 }
 
-TEST_F(MigrationRunTest, TheScriptItselfAsRegisterIsInUse) {
-  EXPECT_EQ(RunFailure(scriptPath, scriptPath), "I/O error 32");
+// Naming the script as the register, by its own name or through a link, is refused
+// before anything is written: neither file loses a byte.
+TEST_F(MigrationRunTest, TheScriptItselfAsRegisterIsInUseAndBothStayWhole) {
+  WriteFile(scriptPath, WorkedRegister());
+  std::vector<std::string> names = {scriptPath};
+#if !defined(_WIN32)
+  std::filesystem::create_hard_link(scriptPath, folder.File("hard-link.txt"));
+  std::filesystem::create_symlink(scriptPath, folder.File("symbolic-link.txt"));
+  names.push_back(folder.File("hard-link.txt"));
+  names.push_back(folder.File("symbolic-link.txt"));
+#endif
+  for (const std::string& name : names) {
+    EXPECT_FILE_ERROR(MigrationRun(name, services, scriptPath), code::SharingViolation) << name;
+    EXPECT_EQ(ReadFile(scriptPath), WorkedRegister()) << name;
+    EXPECT_FALSE(FileExists(LeftoverPath())) << name;
+  }
 }
 
 // The register's path made exactly `length` bytes long with "./" steps, which name the same file.
@@ -162,161 +175,181 @@ std::string PaddedPath(const TempFolder& folder, std::size_t length) {
 }
 
 TEST_F(MigrationRunTest, OverlongRegisterPathIsRefusedNotCut) {
-  Register(WorkedRegister);
+  Register(WorkedRegister());
   const std::string longest = PaddedPath(folder, 259);
   ASSERT_EQ(longest.size(), 259u);
-  EXPECT_EQ(RunFailure(longest, scriptPath), "");
+  EXPECT_FILE_ERROR(MigrationRun(longest, services, scriptPath), 0);
   // One byte more is refused, though it names the same file.
-  EXPECT_EQ(RunFailure(PaddedPath(folder, 260), scriptPath), "Invalid filename");
-  EXPECT_EQ(ReadFile(scriptPath), "");
+  EXPECT_FILE_ERROR(MigrationRun(PaddedPath(folder, 260), services, scriptPath), code::PathNotFound);
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
 }
 
 TEST_F(MigrationRunTest, UnreadableStandardInputFailsWithCodeSix) {
-  std::string failure;
-  testing_support::WithoutStandardInput([&] { failure = RunFailure("", scriptPath); });
-  EXPECT_EQ(failure, "I/O error 6");
+  testing_support::WithoutStandardInput(
+      [&] { EXPECT_FILE_ERROR(MigrationRun("", services, scriptPath), code::InvalidHandle); });
   EXPECT_EQ(ReadFile(scriptPath), "");
 }
 
-#if !defined(_WIN32)
-using testing_support::OpenDescriptorCount;
-
-TEST_F(MigrationRunTest, StandardInputIsTheUnnamedRegister) {
-  const int saved = dup(STDIN_FILENO);
-  const int fd = open(Register(WorkedRegister).c_str(), O_RDONLY);
-  dup2(fd, STDIN_FILENO);
-  close(fd);
-  const std::string failure = RunFailure("", scriptPath);
-  dup2(saved, STDIN_FILENO);
-  close(saved);
-  EXPECT_EQ(failure, "");
-  EXPECT_EQ(services.progressList.size(), 2u);
+// A file left by a run that was killed, under the replacement's name, goes with the next run.
+TEST_F(MigrationRunTest, ALeftoverOfAKilledRunIsRemovedByTheNextRun) {
+  WriteFile(LeftoverPath(), "Insert into MEDICOS half a statem");
+  MigrationRun(Register(WorkedRegister()), services, scriptPath);
+  EXPECT_FALSE(FileExists(LeftoverPath()));
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
 }
 
-// A register read through a device that fails after its first reads.
-class FailingReads {
- public:
-  static ssize_t Read(int fd, void* buffer, size_t size) {
-    if (fd != watched) return real(fd, buffer, size);
-    if (readsLeft-- == 0) {
-      errno = EIO;
-      return -1;
-    }
-    return real(fd, buffer, std::min<size_t>(size, 100));
-  }
-  static inline int watched = -1;
-  static inline int readsLeft = 0;
-  static inline ssize_t (*real)(int, void*, size_t) = nullptr;
-};
-
-TEST_F(MigrationRunTest, AReadFailureKeepsEveryStatementWrittenAndClosesBothFiles) {
-  std::string content;
-  for (int i = 0; i < 40; ++i) content += std::to_string(1000 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
-  Register(content);
-  const int descriptorsBefore = OpenDescriptorCount();
-  platform::posix::ScopedSystemCalls restore;
-  FailingReads::real = platform::posix::Os().read;
-  FailingReads::readsLeft = 5;
-  platform::posix::Os().open = [](const char* path, int flags, mode_t mode) {
-    const int fd = ::open(path, flags, mode);
-    if ((flags & O_ACCMODE) == O_RDONLY) FailingReads::watched = fd;
-    return fd;
-  };
-  platform::posix::Os().read = &FailingReads::Read;
-
-  EXPECT_EQ(RunFailure(registerPath, scriptPath), "I/O error 1117");
-  ASSERT_FALSE(services.progressList.empty());
-  std::string expected;
-  for (std::size_t i = 0; i < services.progressList.size(); ++i) expected += Statement(std::to_string(1000 + i), "Ana Souza");
-  EXPECT_EQ(ReadFile(scriptPath), expected);
-  EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-}
-
-TEST_F(MigrationRunTest, AFullDiskEndsTheRunWithErrorCode112) {
-  platform::posix::ScopedSystemCalls restore;
-  platform::posix::Os().write = [](int, const void*, size_t) -> ssize_t {
-    errno = ENOSPC;
-    return -1;
-  };
-  const int descriptorsBefore = OpenDescriptorCount();
-  EXPECT_EQ(RunFailure(Register(WorkedRegister), scriptPath), "I/O error 112");
-  EXPECT_TRUE(services.completionMessages.empty());
-  EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-}
-
-TEST_F(MigrationRunTest, ScriptOnAFullDeviceEndsWithErrorCode112) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
-  EXPECT_EQ(RunFailure(Register(WorkedRegister), "/dev/full"), "I/O error 112");
-}
-
-#endif  // !defined(_WIN32)
-
-TEST(ProgressLineTest, NumbersHaveAtLeastFiveDigits) {
-  const std::pair<unsigned long, std::string_view> cases[] = {
+TEST(ProgressLineTest, NumbersHaveAtLeastFiveDigitsAndAreSixtyFourBitsWide) {
+  const std::pair<std::uint64_t, std::string_view> cases[] = {
       {1, "00001 -> CRM: 9   Nome: Ana"},
       {99999, "99999 -> CRM: 9   Nome: Ana"},
       {123456, "123456 -> CRM: 9   Nome: Ana"},
+      {5'000'000'000, "5000000000 -> CRM: 9   Nome: Ana"},
   };
-  LineBuilder line;
-  for (const auto& [number, expected] : cases) {
-    BuildProgressLine(number, "9", "Ana", line);
-    EXPECT_EQ(line.View(), expected);
-  }
+  detail::ProgressLine line;
+  for (const auto& [number, expected] : cases) EXPECT_EQ(line.Build(number, "9", "Ana"), expected);
 }
 
 // The statement is written into the script's buffer with no bound of its own, so the
 // longest values must fit the room the run reserves (the sanitizer build checks it).
 TEST(StatementLineTest, TheLongestValuesFitAndLongerOnesAreCut) {
   const std::string quotes(300, '\''), letters(300, 'N');
-  const std::string name = "N" + std::string(199, 'n');
   struct Case {
-    ActiveDoctor doctor;
-    std::string expected;
+    std::string crm, name, expected;
   };
   const Case cases[] = {
-      {{quotes, letters, true}, Statement(std::string(400, '\''), name)},
-      {{letters, letters, false}, Statement(std::string(200, 'N'), name)},
+      {quotes, letters, Statement(std::string(400, '\''), std::string(200, 'N'))},
+      {letters, std::string("A\0B", 3), Statement(std::string(200, 'N'), "AB")},
   };
-  DoctorNameNormaliser normalise;
   for (const Case& c : cases) {
-    std::vector<char> room(StatementLineRoom);
-    const WrittenStatement statement = WriteStatementLine(c.doctor, normalise, room.data());
-    EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(statement.end - room.data())), c.expected);
-    EXPECT_EQ(statement.name, name);
+    std::vector<char> room(detail::StatementLineRoom);
+    const char* const end = detail::PutStatementLine(c.crm, c.name, room.data());
+    EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), c.expected);
   }
-  LineBuilder line;
-  BuildProgressLine(~0UL, std::string(300, 'C'), std::string(300, 'N'), line);
-  EXPECT_EQ(line.View(), std::to_string(~0UL) + " -> CRM: " + std::string(200, 'C') + "   Nome: " + std::string(200, 'N'));
+  detail::ProgressLine line;
+  EXPECT_EQ(line.Build(~std::uint64_t{0}, std::string(300, 'C'), std::string(300, 'N')),
+            std::to_string(~std::uint64_t{0}) + " -> CRM: " + std::string(200, 'C') + "   Nome: " + std::string(200, 'N'));
 }
 
 TEST_F(MigrationRunTest, AQuietRunStillClearsTheListAndWritesTheScript) {
   class QuietServices : public RecordingServices {
     bool ShowsProgressList() const override { return false; }
   } quiet;
-  MigrationRun(Register(WorkedRegister), quiet, scriptPath);
+  MigrationRun(Register(WorkedRegister()), quiet, scriptPath);
   EXPECT_TRUE(quiet.progressList.empty());
-  EXPECT_EQ(ReadFile(scriptPath), Statement("301", "Jose Carlos S. Santos") +
-                                      Statement("303", "Maria de Lourdes Pereira") + "Commit work;\r\n");
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
 }
 
-TEST(CompletionMessageTest, CutsAroundTheScriptPath) {
-  const std::string message = CompletionMessage("/home/ana/\xC3\x81rea/x.sql");
-  const MessageAroundPath parts = CutAtScriptPath(message, "/home/ana/\xC3\x81rea/x.sql");
-  EXPECT_EQ(parts.before, "Foi criado o arquivo \"");
-  EXPECT_EQ(parts.path, "/home/ana/\xC3\x81rea/x.sql");
-  EXPECT_EQ(parts.after.substr(0, 2), "\"\r");
-  const MessageAroundPath unnamed = CutAtScriptPath("no path here", "/x.sql");
-  EXPECT_EQ(unnamed.before, "no path here");
-  EXPECT_EQ(unnamed.path, "");
-  EXPECT_EQ(unnamed.after, "");
-}
-
-TEST(CompletionMessageTest, NamesTheScriptOnThreeLines) {
-  EXPECT_EQ(CompletionMessage("C:\\Drovante\\MedicosAtivos.sql"),
+TEST(CompletionMessageTest, NamesTheScriptOnThreeLinesAndHandsItsPathApart) {
+  const CompletionMessage message = CompletionMessageFor("C:\\Drovante\\MedicosAtivos.sql");
+  EXPECT_EQ(message.Text(),
             "Foi criado o arquivo \"C:\\Drovante\\MedicosAtivos.sql\"\r"
             "contendo o script a ser executado no IBExpert para\r"
             "carregar o cadastro de m\xE9" "dicos do DROVANTE.");
+  EXPECT_EQ(message.lead, "Foi criado o arquivo \"");
+  EXPECT_EQ(message.scriptPath, "C:\\Drovante\\MedicosAtivos.sql");
 }
+
+#if !defined(_WIN32)
+using testing_support::FileFaults;
+using testing_support::OpenDescriptorCount;
+
+TEST_F(MigrationRunTest, StandardInputIsTheUnnamedRegister) {
+  const int saved = dup(STDIN_FILENO);
+  const int fd = open(Register(WorkedRegister()).c_str(), O_RDONLY);
+  dup2(fd, STDIN_FILENO);
+  close(fd);
+  const int failure = testing_support::FileErrorCode([&] { MigrationRun("", services, scriptPath); });
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  EXPECT_EQ(failure, 0);
+  EXPECT_EQ(services.progressList.size(), 2u);
+}
+
+std::string ManyDoctors(int count) {
+  std::string content;
+  for (int i = 0; i < count; ++i) content += std::to_string(1000 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
+  return content;
+}
+
+// A run that fails leaves the script of the run before it, byte for byte, and no file open.
+TEST_F(MigrationRunTest, AReadFailureMidwayLeavesTheEarlierScriptAndClosesBothFiles) {
+  WriteFile(scriptPath, WorkedScript());
+  Register(ManyDoctors(40));
+  const int descriptorsBefore = OpenDescriptorCount();
+  FileFaults faults;
+  faults.FailReadsAfter(5, 100);
+  EXPECT_FILE_ERROR(MigrationRun(registerPath, services, scriptPath), 1117);
+  EXPECT_FALSE(services.progressList.empty());
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
+  EXPECT_FALSE(FileExists(LeftoverPath()));
+  EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(MigrationRunTest, AFullDiskMidwayLeavesTheEarlierScriptAndClosesBothFiles) {
+  WriteFile(scriptPath, WorkedScript());
+  Register(ManyDoctors(10'000));  // more statements than the script's buffer holds
+  const int descriptorsBefore = OpenDescriptorCount();
+  FileFaults faults;
+  faults.FailWrites(ENOSPC);
+  EXPECT_FILE_ERROR(MigrationRun(registerPath, services, scriptPath), code::DiskFull);
+  EXPECT_TRUE(services.completionMessages.empty());
+  EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
+  EXPECT_FALSE(FileExists(LeftoverPath()));
+  EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(MigrationRunTest, ScriptOnAFullDeviceEndsWithErrorCode112) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+  EXPECT_FILE_ERROR(MigrationRun(Register(WorkedRegister()), services, "/dev/full"), code::DiskFull);
+}
+
+// A link at the script's path stays a link: the file it points to is replaced whole, in
+// its own folder.
+TEST_F(MigrationRunTest, ALinkAtTheScriptsPathIsKeptAndItsTargetReplaced) {
+  std::filesystem::create_directory(folder.File("elsewhere"));
+  const std::string target = folder.File("elsewhere/scripts.sql");
+  WriteFile(target, "earlier script");
+  std::filesystem::create_symlink(target, scriptPath);
+  MigrationRun(Register(WorkedRegister()), services, scriptPath);
+  EXPECT_TRUE(std::filesystem::is_symlink(scriptPath));
+  EXPECT_EQ(ReadFile(target), WorkedScript());
+  EXPECT_FALSE(FileExists(target + std::string(platform::OutputTextFile::ReplacementSuffix)));
+  EXPECT_FALSE(FileExists(LeftoverPath()));
+}
+
+// The new script keeps the access rights the user gave the old one.
+TEST_F(MigrationRunTest, TheReplacedScriptKeepsItsAccessRights) {
+  WriteFile(scriptPath, "earlier script");
+  ::chmod(scriptPath.c_str(), 0640);
+  MigrationRun(Register(WorkedRegister()), services, scriptPath);
+  struct stat status {};
+  ASSERT_EQ(::stat(scriptPath.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// A script path that is not a file on disk is written directly and stays what it is.
+TEST_F(MigrationRunTest, ADeviceOrAPipeAsTheScriptIsWrittenDirectly) {
+  MigrationRun(Register(WorkedRegister()), services, "/dev/null");
+  struct stat status {};
+  ASSERT_EQ(::stat("/dev/null", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+  const std::string fifo = folder.File("script.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    const std::string received = ReadFile(fifo);
+    _exit(received == WorkedScript() ? 0 : 1);
+  }
+  MigrationRun(registerPath, services, fifo);
+  int exitStatus = 0;
+  waitpid(reader, &exitStatus, 0);
+  EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+  ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_FALSE(FileExists(fifo + std::string(platform::OutputTextFile::ReplacementSuffix)));
+}
+#endif  // !defined(_WIN32)
 
 }  // namespace
 }  // namespace migration

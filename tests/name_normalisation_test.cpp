@@ -1,4 +1,4 @@
-#include "name_normalisation.h"
+#include "migration/name_normalisation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,11 @@
 
 namespace migration {
 namespace {
+
+std::string Normalised(std::string_view name) {
+  NameBuffer buffer;
+  return std::string(NormaliseDoctorName(name, buffer));
+}
 
 struct NameCase {
   const char* label;
@@ -103,21 +108,23 @@ TEST(NormaliseDoctorNameTest, StripsFoldsAndFormats) {
       {"  DR. JOSE", "Dr. Jose"},
       {"D'AVILA MARCOS", "D`avila Marcos"},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(NormaliseDoctorName(input), expected) << input;
+  for (const auto& [input, expected] : cases) EXPECT_EQ(Normalised(input), expected) << input;
 }
 
 TEST(NormaliseDoctorNameTest, NeverHoldsAQuoteNorExceedsTheFieldLimit) {
   std::string name(200, '\'');
   for (std::size_t i = 0; i < name.size(); i += 3) name[i] = ' ';
-  const std::string result = NormaliseDoctorName(name);
+  const std::string result = Normalised(name);
   EXPECT_EQ(result.find('\''), std::string::npos);
   EXPECT_LE(result.size(), 200u);
 }
 
-TEST(DoctorNameNormaliserTest, ReusedNormaliserGivesTheSameAsTheFunction) {
-  DoctorNameNormaliser normalise;
+// The run normalises every name into the same buffer: what a longer name left there must
+// not show through.
+TEST(NormaliseDoctorNameTest, AReusedBufferGivesWhatAFreshOneGives) {
+  NameBuffer reused;
   for (std::string_view name : {"DR. JOSE CARLOS DA SILVA SANTOS", "", "ANA", "RITA DE CASSIA DA SILVA E SOUZA"}) {
-    EXPECT_EQ(normalise(name), NormaliseDoctorName(name)) << name;
+    EXPECT_EQ(NormaliseDoctorName(name, reused), Normalised(name)) << name;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "register_file_reader.h"
+#include "migration/register_file_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "file_error.h"
-#include "test_support.h"
+#include "fuzz/reference_rules.h"
+#include "platform/file_error.h"
+#include "tests/test_support.h"
 
 namespace migration {
 namespace {
@@ -43,9 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NoTab", "ABCDEF", "ABCDEF", "", ""},
         SplitCase{"OnlyTabIsLast", "ABCDE\t", "ABCDE", "", ""},
         SplitCase{"Empty", "", "", "", ""},
+        SplitCase{"OneByte", "A", "A", "", ""},
         SplitCase{"NameEndsTheLine", "1\txANA", "1", "ANA", ""},
         SplitCase{"SkippedByteIsLast", "1\tx", "1", "", ""},
+        SplitCase{"SkippedByteAfterTheTabIsLast", "AB\tC", "AB", "", ""},
         SplitCase{"EmptyName", "1\tx\tATIVO\t", "1", "", "ATIVO"},
+        SplitCase{"TabsAfterTheStatusIgnored", "1\txA\tATIVO\t\t\t\tX", "1", "A", "ATIVO"},
         SplitCase{"NulAndControlBytesKept", std::string("1\0\t\x01N\0A\tATIVO\t", 14), std::string("1\0", 2),
                   std::string("N\0A", 3), "ATIVO"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
@@ -59,23 +63,50 @@ TEST(SplitRegisterLineTest, EachFieldKeepsItsFirstTwoHundredBytes) {
   EXPECT_EQ(record.Status, status.substr(0, 200));
 }
 
-TEST(FindTabTest, StopsAtTheTabOrTheLinesEnd) {
-  EXPECT_EQ(FindTab("AB\tC", 0), 2u);
-  EXPECT_EQ(FindTab("AB\tC", 2), 2u);
-  EXPECT_EQ(FindTab("AB\tC", 3), 4u);
-  EXPECT_EQ(FindTab("ABC", 0), 3u);
-  EXPECT_EQ(FindTab("ABC", 7), 7u);
+// A line given in pieces, as reads and dropped CRs cut it, gives what the whole line gives.
+TEST(RecordCutterTest, PiecesAtEveryPlaceGiveTheWholeLinesRecord) {
+  const std::string line = "12'3\txDRA. ANA\tATIVO\tBH";
+  const DoctorRecord whole = SplitRegisterLine(line);
+  for (std::size_t first = 0; first <= line.size(); ++first) {
+    for (std::size_t second = first; second <= line.size(); ++second) {
+      std::string pieces = line;  // each piece is gone (overwritten) once the cutter has kept it
+      RecordCutter cutter;
+      cutter.Start();
+      cutter.Add(std::string_view(pieces).substr(0, first));
+      cutter.Keep();
+      pieces.replace(0, first, first, '#');
+      cutter.Add(std::string_view(pieces).substr(first, second - first));
+      cutter.Keep();
+      pieces.replace(first, second - first, second - first, '#');
+      cutter.Add(std::string_view(pieces).substr(second));
+      const DoctorRecord record = cutter.Finish();
+      ASSERT_EQ(record.Crm, whole.Crm) << first << " " << second;
+      ASSERT_EQ(record.Name, whole.Name) << first << " " << second;
+      ASSERT_EQ(record.Status, whole.Status) << first << " " << second;
+    }
+  }
 }
 
-std::vector<std::string> LinesOf(const std::string& content) {
+std::vector<fuzzing::ReferenceRecord> RecordsOf(const std::string& content) {
   TempFolder folder;
   const std::string path = folder.File("MEDICOS.TXT");
   WriteFile(path, content);
   RegisterFileReader reader;
   reader.Open(path);
-  std::vector<std::string> lines;
-  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+  std::vector<fuzzing::ReferenceRecord> records;
+  while (!reader.AtEnd()) {
+    const DoctorRecord record = reader.ReadRecord();
+    records.push_back({std::string(record.Crm), std::string(record.Name), std::string(record.Status)});
+  }
   reader.Close();
+  return records;
+}
+
+// The lines of these registers hold no TAB: each is read as a register number, which
+// shows where the reader saw the line begin and end.
+std::vector<std::string> LinesOf(const std::string& content) {
+  std::vector<std::string> lines;
+  for (const fuzzing::ReferenceRecord& record : RecordsOf(content)) lines.push_back(record.crm);
   return lines;
 }
 
@@ -87,12 +118,12 @@ struct LinesCase {
 
 void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.label; }
 
-class ReadLineTest : public ::testing::TestWithParam<LinesCase> {};
+class ReadLinesTest : public ::testing::TestWithParam<LinesCase> {};
 
-TEST_P(ReadLineTest, SeesTheLinesOfTheFile) { EXPECT_EQ(LinesOf(GetParam().content), GetParam().lines); }
+TEST_P(ReadLinesTest, SeesTheLinesOfTheFile) { EXPECT_EQ(LinesOf(GetParam().content), GetParam().lines); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ReadLineTest,
+    Files, ReadLinesTest,
     ::testing::Values(LinesCase{"LastLineWithoutBreak", "A\r\nB", {"A", "B"}},
                       LinesCase{"CrLf", "A\r\nB\r\n", {"A", "B"}},
                       LinesCase{"LfOnlyAndEmptyLast", "A\nB\n\n", {"A", "B", ""}},
@@ -107,71 +138,86 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"NulKept", std::string("A\0B\n", 4), {std::string("A\0B", 3)}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 
-TEST(ReadLineTest, LinesLongerThanTheBufferComeWhole) {
-  const std::string longLine(300'000, 'L');
-  EXPECT_EQ(LinesOf(longLine + "\r\nB\r\n"), (std::vector<std::string>{longLine, "B"}));
+// A line much longer than a read keeps its fields, and the lines after it are read as
+// ever: only what the fields hold is kept of it.
+TEST(ReadLinesTest, ALineLongerThanAReadKeepsItsFields) {
+  const std::string longCrm(3 * platform::InputTextFile::ReadSize, 'C');
+  const auto records = RecordsOf(longCrm + "\tx" + std::string(300'000, 'N') + "\tATIVO\tMG\r\nB\r\n");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].crm, std::string(200, 'C'));
+  EXPECT_EQ(records[0].name, std::string(200, 'N'));
+  EXPECT_EQ(records[0].status, "ATIVO");
+  EXPECT_EQ(records[1].crm, "B");
 }
 
-TEST(ReadLineTest, CrLfSplitAcrossReadsEndsTheLine) {
-  // Put the CR as the last byte of the first read and the LF as the first of the next.
-  const std::string first(platform::InputTextFile::ReadSize - 1, 'A');
-  EXPECT_EQ(LinesOf(first + "\r\nB"), (std::vector<std::string>{first, "B"}));
+TEST(ReadLinesTest, CrLfSplitAcrossReadsEndsTheLine) {
+  // The CR is the last byte of the first read and the LF the first of the next.
+  std::string filler;
+  while (filler.size() < platform::InputTextFile::ReadSize - 4) filler += "F\n";
+  ASSERT_EQ(filler.size(), platform::InputTextFile::ReadSize - 4);
+  const std::vector<std::string> lines = LinesOf(filler + "XYZ\r\nB");
+  ASSERT_EQ(lines.size(), filler.size() / 2 + 2);
+  EXPECT_EQ(lines[lines.size() - 2], "XYZ");
+  EXPECT_EQ(lines.back(), "B");
 }
 
 // Lines of fields with TABs at random, now and then a control byte, a quote or an
-// accented byte, and some longer than the reader looks at in one go.
+// accented byte, some longer than a field and some longer than a read.
 std::string RandomRegister(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   const std::string rare("\r\0\x01'\xC3\x1A", 6);
-  auto byte = [&]() -> char {
+  // Ctrl-Z seldom, and never in the long lines, where one would end the register early.
+  auto byte = [&](bool mayEndTheFile) -> char {
     const auto pick = random() % 1000;
-    if (pick < 5) return rare[random() % (pick == 0 ? rare.size() : rare.size() - 1)];  // Ctrl-Z seldom
+    if (pick < 5) return rare[random() % (pick == 0 && mayEndTheFile ? rare.size() : rare.size() - 1)];
     if (pick < 60) return '\t';
     if (pick < 150) return ' ';
     return static_cast<char>('A' + random() % 26);
   };
   std::string content;
-  while (content.size() < size) {
-    const std::size_t length = random() % 8 == 0 ? random() % 300 : random() % 90;
-    for (std::size_t i = 0; i < length; ++i) content += byte();
+  for (int line = 0; content.size() < size; ++line) {
+    const auto kind = line == 100 ? 0 : random() % 2000;
+    const std::size_t length = kind == 0 ? 300'000 : kind < 200 ? random() % 600 : random() % 90;
+    for (std::size_t i = 0; i < length; ++i) content += byte(kind != 0);
     content += random() % 4 == 0 ? "\n" : "\r\n";
   }
   return content;
 }
 
-// Reading records cuts each line exactly as reading it and splitting it does.
-TEST(ReadRecordTest, GivesWhatSplittingEachLineGives) {
-  TempFolder folder;
-  const std::string path = folder.File("MEDICOS.TXT");
-  WriteFile(path, RandomRegister(3 * platform::InputTextFile::ReadSize, 7));
-  RegisterFileReader byRecord, byLine;
-  byRecord.Open(path);
-  byLine.Open(path);
-  std::size_t lines = 0;
-  while (!byLine.AtEnd()) {
-    ASSERT_FALSE(byRecord.AtEnd()) << "line " << lines;
-    const DoctorRecord record = byRecord.ReadRecord();
-    const std::string crm(record.Crm), name(record.Name), status(record.Status);
-    const DoctorRecord expected = SplitRegisterLine(byLine.ReadLine());
-    ASSERT_EQ(crm, expected.Crm) << "line " << lines;
-    ASSERT_EQ(name, expected.Name) << "line " << lines;
-    ASSERT_EQ(status, expected.Status) << "line " << lines;
-    ++lines;
-  }
-  EXPECT_TRUE(byRecord.AtEnd());
-  EXPECT_GT(lines, 5'000u);
+bool operator==(const fuzzing::ReferenceRecord& a, const fuzzing::ReferenceRecord& b) {
+  return a.crm == b.crm && a.name == b.name && a.status == b.status;
 }
+
+// The reader, which looks at each read once and keeps no whole line, cuts every line as
+// the plain rules do: whole lines first, then fields by their positions.
+TEST(ReadRecordTest, GivesWhatThePlainRulesGive) {
+  const std::string content = RandomRegister(4 * platform::InputTextFile::ReadSize, 7);
+  const std::vector<fuzzing::ReferenceRecord> expected = fuzzing::ReferenceRecords(content);
+  const std::vector<fuzzing::ReferenceRecord> records = RecordsOf(content);
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t line = 0; line < records.size(); ++line) ASSERT_TRUE(records[line] == expected[line]) << line;
+  EXPECT_GT(records.size(), 1'000u);
+}
+
+#if !defined(_WIN32)
+// The same when the register arrives a few bytes at a time, as from a slow device, so that
+// reads end at every place of a line.
+TEST(ReadRecordTest, GivesWhatThePlainRulesGiveWhenReadsAreShort) {
+  const std::string content = RandomRegister(200'000, 11);
+  testing_support::FileFaults faults;
+  faults.FailReadsAfter(-1, 7);
+  const std::vector<fuzzing::ReferenceRecord> records = RecordsOf(content);
+  const std::vector<fuzzing::ReferenceRecord> expected = fuzzing::ReferenceRecords(content);
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t line = 0; line < records.size(); ++line) ASSERT_TRUE(records[line] == expected[line]) << line;
+}
+#endif
 
 TEST(RegisterFileReaderTest, MissingFileFailsWithFileNotFound) {
   TempFolder folder;
   RegisterFileReader reader;
-  try {
-    reader.Open(folder.File("missing.txt"));
-    FAIL() << "opened a missing file";
-  } catch (const platform::FileError& failure) {
-    EXPECT_EQ(failure.Code(), 2);
-    EXPECT_STREQ(failure.what(), "File not found");
-  }
+  EXPECT_FILE_ERROR(reader.Open(folder.File("missing.txt")), platform::code::FileNotFound);
+  EXPECT_EQ(platform::FileErrorText(platform::code::FileNotFound), "File not found");
 }
 
 }  // namespace

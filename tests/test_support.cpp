@@ -1,19 +1,25 @@
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dirent.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/system_calls.h"
 #endif
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
-#include "text_file.h"
+#include "platform/file_error.h"
+#include "platform/process.h"
 
 namespace testing_support {
 
@@ -47,9 +53,29 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+}
+
+std::string WorkedRegister() { return ReadFile(std::string(MIGRAR_TEST_DATA) + "/worked-register.txt"); }
+
+std::string WorkedScript() {
+  return Statement("301", "Jose Carlos S. Santos") + Statement("303", "Maria de Lourdes Pereira") + "Commit work;\r\n";
+}
+
 std::string Statement(std::string_view crm, std::string_view name) {
   return "Insert into MEDICOS (CRM, NOME, ESPECIALIDADE) values ('" + std::string(crm) + "','" + std::string(name) +
          "','Medicina');\r\n";
+}
+
+int FileErrorCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const platform::FileError& failure) {
+    return failure.Code();
+  }
+  return 0;
 }
 
 void WithoutStandardInput(const std::function<void()>& action) {
@@ -75,6 +101,59 @@ int OpenDescriptorCount() {
     closedir(folder);
   }
   return count - 3;  // ".", ".." and the folder's own descriptor
+}
+
+namespace {
+
+using platform::posix::Os;
+
+// What the faults act on; the seam takes plain functions, so their settings live here.
+struct Faults {
+  std::unique_ptr<platform::posix::ScopedSystemCalls> restore;
+  platform::posix::SystemCalls real{};
+  int failingFd = -1;
+  int readsLeft = 0;
+  std::size_t piece = 0;
+  int writeError = 0;
+};
+Faults faults;
+
+}  // namespace
+
+FileFaults::FileFaults() {
+  faults.restore = std::make_unique<platform::posix::ScopedSystemCalls>();
+  faults.real = Os();
+}
+
+FileFaults::~FileFaults() {
+  faults.restore.reset();
+  faults = Faults{};
+}
+
+void FileFaults::FailReadsAfter(int reads, std::size_t piece) {
+  faults.readsLeft = reads;
+  faults.piece = piece;
+  Os().open = [](const char* path, int flags, mode_t mode) {
+    const int fd = faults.real.open(path, flags, mode);
+    if ((flags & O_ACCMODE) == O_RDONLY) faults.failingFd = fd;
+    return fd;
+  };
+  Os().read = [](int fd, void* buffer, size_t size) -> ssize_t {
+    if (fd != faults.failingFd) return faults.real.read(fd, buffer, size);
+    if (faults.readsLeft-- == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return faults.real.read(fd, buffer, std::min(size, faults.piece));
+  };
+}
+
+void FileFaults::FailWrites(int error) {
+  faults.writeError = error;
+  Os().write = [](int, const void*, size_t) -> ssize_t {
+    errno = faults.writeError;
+    return -1;
+  };
 }
 #endif
 

@@ -3,8 +3,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "migration_run.h"
+#include "migration/migration_run.h"
 
 namespace testing_support {
 
@@ -25,20 +26,38 @@ class TempFolder {
 
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// The worked register of three lines (tests/data/worked-register.txt): doctors 301 and
+// 303 active, 302 not; and what a run makes of it.
+std::string WorkedRegister();
+std::string WorkedScript();
+inline const std::vector<std::string> WorkedProgressList = {"00001 -> CRM: 301   Nome: Jose Carlos S. Santos",
+                                                            "00002 -> CRM: 303   Nome: Maria de Lourdes Pereira"};
+
+// The statement line that loads one doctor, written out in full for comparisons.
+std::string Statement(std::string_view crm, std::string_view name);
+
+// The lines a run shows, as the window's list holds them.
+using ProgressList = std::vector<std::string>;
 
 // Services that keep what a run shows, for a test to compare.
 class RecordingServices : public migration::RunServices {
  public:
   void ClearProgressList() override { progressList.clear(); }
   void AppendToProgressList(std::string_view line) override { progressList.emplace_back(line); }
-  void ShowCompletionMessage(std::string_view message) override { completionMessages.emplace_back(message); }
+  void ShowCompletionMessage(const migration::CompletionMessage& message) override {
+    completionMessages.push_back(message.Text());
+  }
 
-  migration::ProgressList progressList{"instructions shown before the first run"};
+  ProgressList progressList{"instructions shown before the first run"};
   std::vector<std::string> completionMessages;
 };
 
-// The statement line that loads one doctor, written out in full for comparisons.
-std::string Statement(std::string_view crm, std::string_view name);
+// The code of the platform::FileError that `action` raises; 0 when it raises none.
+int FileErrorCode(const std::function<void()>& action);
+#define EXPECT_FILE_ERROR(statement, errorCode) \
+  EXPECT_EQ(::testing_support::FileErrorCode([&] { statement; }), errorCode)
 
 // Runs `action` while the process has no usable standard input, as for a program
 // started from the desktop, and gives the standard input back afterwards.
@@ -47,6 +66,22 @@ void WithoutStandardInput(const std::function<void()>& action);
 #if !defined(_WIN32)
 // Number of file descriptors this process holds open.
 int OpenDescriptorCount();
+
+// Faults of the file layer, forced through its system-call seam for as long as the
+// object lives: a device that fails, a disk that fills.
+class FileFaults {
+ public:
+  FileFaults();
+  ~FileFaults();
+  FileFaults(const FileFaults&) = delete;
+  FileFaults& operator=(const FileFaults&) = delete;
+
+  // Files opened for reading from now on give at most `piece` bytes a read, and
+  // the read after `reads` reads fails with EIO.
+  void FailReadsAfter(int reads, std::size_t piece);
+  // Every write fails with `error`.
+  void FailWrites(int error);
+};
 #endif
 
 }  // namespace testing_support

@@ -1,25 +1,28 @@
-#include "text_file.h"
+#include "platform/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
-#include "file_error.h"
-#include "test_support.h"
+#include "platform/code_page.h"
+#include "platform/file_error.h"
+#include "platform/home_folder.h"
+#include "tests/test_support.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "posix/system_calls.h"
+#include "platform/posix/system_calls.h"
 #endif
 
 namespace platform {
 namespace {
 
+using testing_support::FileErrorCode;
+using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
@@ -63,22 +66,12 @@ TEST(WindowsCodeFromErrnoTest, MapsEachErrnoToItsCode) {
 
 #endif
 
-// The code of the FileError that `action` raises; 0 when it raises none.
-int FailureCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileError& failure) {
-    return failure.Code();
-  }
-  return 0;
-}
-
 TEST(SharingTest, AFileBeingWrittenCannotBeOpenedForReading) {
   TempFolder folder;
   OutputTextFile script;
   script.Create(folder.File("script.sql"));
   InputTextFile reader;
-  EXPECT_EQ(FailureCode([&] { reader.Open(folder.File("script.sql")); }), code::SharingViolation);
+  EXPECT_FILE_ERROR(reader.Open(folder.File("script.sql")), code::SharingViolation);
 }
 
 TEST(SharingTest, AFileBeingReadCanBeReadAgainButNotCreated) {
@@ -86,9 +79,9 @@ TEST(SharingTest, AFileBeingReadCanBeReadAgainButNotCreated) {
   WriteFile(folder.File("register.txt"), "content");
   InputTextFile first, second;
   first.Open(folder.File("register.txt"));
-  EXPECT_EQ(FailureCode([&] { second.Open(folder.File("register.txt")); }), 0);
+  EXPECT_FILE_ERROR(second.Open(folder.File("register.txt")), 0);
   OutputTextFile writer;
-  EXPECT_EQ(FailureCode([&] { writer.Create(folder.File("register.txt")); }), code::SharingViolation);
+  EXPECT_FILE_ERROR(writer.Create(folder.File("register.txt")), code::SharingViolation);
   EXPECT_EQ(ReadFile(folder.File("register.txt")), "content");
 }
 
@@ -100,7 +93,7 @@ TEST(SharingTest, AClosedFileIsFreeAgain) {
     script.Close();
   }
   InputTextFile reader;
-  EXPECT_EQ(FailureCode([&] { reader.Open(folder.File("script.sql")); }), 0);
+  EXPECT_FILE_ERROR(reader.Open(folder.File("script.sql")), 0);
 }
 
 TEST(OutputTextFileTest, WritesLargeAndSmallPiecesInOrder) {
@@ -134,34 +127,88 @@ TEST(OutputTextFileTest, BytesBuiltInPlaceFollowWrittenOnes) {
   file.Close();
   EXPECT_EQ(ReadFile(folder.File("out.txt")), filler + "abcxyz!");
 }
-TEST(OutputTextFileTest, DestructorWritesOutWhatIsBuffered) {
+// A file that is not closed, because its run failed, keeps what it held before; the
+// bytes meant to replace it go.
+TEST(OutputTextFileTest, AnAbandonedFileKeepsWhatItHeld) {
   TempFolder folder;
+  const std::string path = folder.File("out.txt");
+  WriteFile(path, "earlier");
   {
     OutputTextFile file;
-    file.Create(folder.File("out.txt"));
-    file.Write("kept");
+    file.Create(path);
+    file.Write(std::string(OutputTextFile::BufferSize * 2, 'x'));
+    EXPECT_EQ(ReadFile(path), "earlier");
   }
-  EXPECT_EQ(ReadFile(folder.File("out.txt")), "kept");
+  EXPECT_EQ(ReadFile(path), "earlier");
+  EXPECT_FALSE(FileExists(path + std::string(OutputTextFile::ReplacementSuffix)));
+}
+
+// The bytes collect beside the file, under a name that says what they are, and take its
+// place only when the file is closed.
+TEST(OutputTextFileTest, TheReplacementTakesThePlaceOfTheFileOnClose) {
+  TempFolder folder;
+  const std::string path = folder.File("MedicosAtivos.sql");
+  const std::string replacement = path + ".incompleto";
+  WriteFile(path, "earlier");
+  OutputTextFile file;
+  file.Create(path);
+  file.Write("new");
+  file.Flush();
+  EXPECT_EQ(ReadFile(path), "earlier");
+  EXPECT_EQ(ReadFile(replacement), "new");
+  file.Close();
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_FALSE(FileExists(replacement));
 }
 
 #if !defined(_WIN32)
-TEST(OutputTextFileTest, FailureOfTheFinalCloseIsReported) {
-  TempFolder folder;
-  posix::ScopedSystemCalls restore;
-  posix::Os().close = [](int fd) {
-    ::close(fd);
-    errno = EIO;
-    return -1;
+// Each step that puts the new file in place can fail; each failure is reported, the
+// file keeps what it held, and nothing is left open or behind.
+TEST(OutputTextFileTest, AFailureWhileReplacingIsReportedAndLeavesTheFileAsItWas) {
+  struct Case {
+    const char* step;
+    void (*fail)(posix::SystemCalls&);
+    int code;
   };
-  OutputTextFile file;
-  file.Create(folder.File("out.txt"));
-  try {
-    file.Close();
-    FAIL() << "the failed close was not reported";
-  } catch (const FileError& failure) {
-    EXPECT_EQ(failure.Code(), 1117);
+  const Case cases[] = {
+      {"close", [](posix::SystemCalls& os) { os.close = [](int fd) { ::close(fd); errno = EIO; return -1; }; }, 1117},
+      {"fsync", [](posix::SystemCalls& os) { os.fsync = [](int) { errno = EIO; return -1; }; }, 1117},
+      {"rename", [](posix::SystemCalls& os) { os.rename = [](const char*, const char*) { errno = EACCES; return -1; }; }, 5},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.File("out.txt");
+    WriteFile(path, "earlier");
+    const int descriptorsBefore = testing_support::OpenDescriptorCount();
+    OutputTextFile file;
+    file.Create(path);
+    file.Write("new");
+    {
+      posix::ScopedSystemCalls restore;
+      c.fail(posix::Os());
+      EXPECT_FILE_ERROR(file.Close(), c.code) << c.step;
+    }
+    EXPECT_FILE_ERROR(file.Close(), 0) << c.step;  // closing again does nothing
+    EXPECT_EQ(ReadFile(path), "earlier") << c.step;
+    EXPECT_FALSE(FileExists(path + std::string(OutputTextFile::ReplacementSuffix))) << c.step;
+    EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptorsBefore) << c.step;
   }
-  EXPECT_FALSE(file.IsOpen());
+}
+
+// A file that someone put at the replacement's name, a link above all, is not written
+// through: it is removed and the replacement made afresh.
+TEST(OutputTextFileTest, ALinkAtTheReplacementsNameIsNotFollowed) {
+  TempFolder folder;
+  const std::string path = folder.File("out.txt");
+  const std::string victim = folder.File("victim.txt");
+  WriteFile(victim, "precious");
+  ::symlink(victim.c_str(), (path + std::string(OutputTextFile::ReplacementSuffix)).c_str());
+  OutputTextFile file;
+  file.Create(path);
+  file.Write("new");
+  file.Close();
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(ReadFile(path), "new");
 }
 
 TEST(InputTextFileTest, ABrokenPipeIsTheEndOfTheFile) {
@@ -184,7 +231,7 @@ TEST(InputTextFileTest, TooManyOpenFilesIsReported) {
     return -1;
   };
   InputTextFile file;
-  EXPECT_EQ(FailureCode([&] { file.Open("/etc/hostname"); }), code::TooManyOpenFiles);
+  EXPECT_FILE_ERROR(file.Open("/etc/hostname"), code::TooManyOpenFiles);
 }
 
 TEST(ExpandHomeFolderTest, ReplacesALeadingTilde) {
@@ -201,6 +248,29 @@ TEST(ExpandHomeFolderTest, ReplacesALeadingTilde) {
 }
 
 #endif  // !defined(_WIN32)
+
+// What a person at a terminal and what a file or another program gets of the same bytes.
+TEST(Utf8TableTest, ConvertsEachByteAndShowsControlsOnlyWhereAsked) {
+  using Controls = Utf8Table::Controls;
+  struct Case {
+    std::string windows1252;
+    std::string asTheyAre;
+    std::string visible;
+  };
+  const Case cases[] = {
+      {"Jose Ant\xF4nio", "Jose Ant\xC3\xB4nio", "Jose Ant\xC3\xB4nio"},
+      {"\x80\x9F\xFF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF"},
+      {"A\tB", "A\tB", "A\tB"},
+      {"\x1B]0;x\x07\x1B[2J", "\x1B]0;x\x07\x1B[2J", "^[]0;x^G^[[2J"},
+      {std::string("\0\x7F", 2), std::string("\0\x7F", 2), "^@^?"},
+      // Undefined in Windows-1252: the control character of the same number, as on Windows.
+      {"\x81\x8D\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x90\xC2\x9D", "????"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8Table::For(Controls::AsTheyAre).Convert(c.windows1252), c.asTheyAre);
+    EXPECT_EQ(Utf8Table::For(Controls::Visible).Convert(c.windows1252), c.visible);
+  }
+}
 
 }  // namespace
 }  // namespace platform

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,19 +18,21 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "Unit1.h"
-#include "application_title.h"
-#include "instruction_text.h"
-#include "test_support.h"
-#include "text_file.h"
+#include "tests/test_support.h"
+#include "window/application_title.h"
+#include "window/instruction_text.h"
+#include "window/qt/qt_form1.h"
 
 #if !defined(_WIN32)
-#include "posix/system_calls.h"
+#include "platform/posix/system_calls.h"
 #endif
 
 using testing_support::ReadFile;
 using testing_support::TempFolder;
+using testing_support::WorkedRegister;
 using testing_support::WriteFile;
+using window::qt::FromWindows1252;
+using window::qt::QtForm1;
 
 namespace {
 
@@ -35,19 +41,25 @@ struct ShownBox {
   QString title;
   QString text;
   QString memoText;  // what Memo1 showed while the box was up
+  bool busy;         // whether the busy cursor showed with it
 };
+
+bool BusyCursorShows() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
 
 QString MemoTextOf(QWidget* form) { return form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText(); }
 
 // Message boxes that are recorded instead of shown.
-class RecordedBoxes : public window::MessageBoxes {
+class RecordedBoxes : public window::qt::MessageBoxes {
  public:
   explicit RecordedBoxes(std::vector<ShownBox>& shown) : shown_(shown) {}
   void ShowCompletion(QWidget* parent, const QString& title, const QString& text) override {
-    shown_.push_back({QStringLiteral("completion"), title, text, MemoTextOf(parent)});
+    shown_.push_back({QStringLiteral("completion"), title, text, MemoTextOf(parent), BusyCursorShows()});
   }
   void ShowError(QWidget* parent, const QString& title, const QString& text) override {
-    shown_.push_back({QStringLiteral("error"), title, text, MemoTextOf(parent)});
+    shown_.push_back({QStringLiteral("error"), title, text, MemoTextOf(parent), BusyCursorShows()});
   }
 
  private:
@@ -55,13 +67,12 @@ class RecordedBoxes : public window::MessageBoxes {
 };
 
 // A file dialog that answers with the next of its prepared answers.
-class ScriptedOpenDialog : public window::OpenDialog {
+class ScriptedOpenDialog : public window::qt::OpenDialog {
  public:
   std::vector<std::optional<QString>> answers;
   std::vector<QString> initialFiles;
 
- protected:
-  std::optional<QString> AskForFile(QWidget*, const QString& initialFile) override {
+  std::optional<QString> Execute(QWidget*, const QString& initialFile) override {
     initialFiles.push_back(initialFile);
     std::optional<QString> answer = answers.front();
     answers.erase(answers.begin());
@@ -69,10 +80,7 @@ class ScriptedOpenDialog : public window::OpenDialog {
   }
 };
 
-const char* const WorkedRegister =
-    "301\txDR. JOSE CARLOS DA SILVA SANTOS\tATIVO\tBH\r\n"
-    "302\txANA SOUZA\tINATIVO\tBH\r\n"
-    "303\txDRA. MARIA DE LOURDES PEREIRA\tATIVO\tBH\r\n";
+QString InstructionText() { return FromWindows1252(window::InstructionText()); }
 
 }  // namespace
 
@@ -85,7 +93,7 @@ class WindowTest : public QObject {
     shown.clear();
     auto dialog = std::make_unique<ScriptedOpenDialog>();
     openDialog = dialog.get();
-    form = std::make_unique<TForm1>(folder->File("MedicosAtivos.sql"), std::move(dialog),
+    form = std::make_unique<QtForm1>(folder->File("MedicosAtivos.sql"), std::move(dialog),
                                     std::make_unique<RecordedBoxes>(shown));
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -154,7 +162,7 @@ class WindowTest : public QObject {
   }
 
   void aRunFillsMemoAndShowsTheCompletionMessage() {
-    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister());
     QTest::keyClicks(form->Edit1, QString::fromStdString(folder->File("MEDICOS.TXT")));
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("00001 -> CRM: 301   Nome: Jose Carlos S. Santos\n"
@@ -190,8 +198,8 @@ class WindowTest : public QObject {
     const std::string desktop = folder->File("\xC3\x81rea de Trabalho");  // "Área de Trabalho" in UTF-8
     std::filesystem::create_directory(desktop);
     std::vector<ShownBox> boxes;
-    TForm1 other(desktop + "/MedicosAtivos.sql", nullptr, std::make_unique<RecordedBoxes>(boxes));
-    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    QtForm1 other(desktop + "/MedicosAtivos.sql", nullptr, std::make_unique<RecordedBoxes>(boxes));
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister());
     other.Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
     other.BitBtn1->click();
     QCOMPARE(boxes.size(), size_t{1});
@@ -207,7 +215,7 @@ class WindowTest : public QObject {
   }
 
   void enterOnTheButtonOrInTheFileNameStartsARun() {
-    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister());
     form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
     QTest::keyClick(form->BitBtn1, Qt::Key_Return);
     QCOMPARE(shown.size(), size_t{1});
@@ -225,10 +233,10 @@ class WindowTest : public QObject {
     QCOMPARE(shown[0].kind, QStringLiteral("error"));
     QCOMPARE(shown[0].text, QStringLiteral("File not found."));
     QCOMPARE(shown[0].title, QApplication::applicationName());
-    QCOMPARE(form->Memo1->toPlainText(), window::InstructionText());
+    QCOMPARE(form->Memo1->toPlainText(), InstructionText());
     QVERIFY(form->isEnabled());
 
-    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister);
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister());
     form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(shown.size(), size_t{2});
@@ -243,18 +251,8 @@ class WindowTest : public QObject {
     for (int i = 0; i < 50; ++i) content += std::to_string(100 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
     WriteFile(folder->File("MEDICOS.TXT"), content);
     form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
-    platform::posix::ScopedSystemCalls restore;
-    static int readsLeft;
-    static ssize_t (*realRead)(int, void*, size_t);
-    readsLeft = 3;
-    realRead = platform::posix::Os().read;
-    platform::posix::Os().read = [](int fd, void* buffer, size_t size) -> ssize_t {
-      if (readsLeft-- == 0) {
-        errno = EIO;
-        return -1;
-      }
-      return realRead(fd, buffer, std::min<size_t>(size, 100));
-    };
+    testing_support::FileFaults faults;
+    faults.FailReadsAfter(3, 100);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(shown.size(), size_t{1});
     QCOMPARE(shown[0].text, QStringLiteral("I/O error 1117."));
@@ -321,7 +319,7 @@ class WindowTest : public QObject {
       seen = {box->windowTitle(), box->text(), box->icon(), box->buttons().size(), box->isModal()};
       QTest::keyClick(box, static_cast<Qt::Key>(key));
     });
-    window::MessageBoxes boxes;
+    window::qt::MessageBoxes boxes;
     if (error) {
       boxes.ShowError(form.get(), QStringLiteral("Migrarmedicos"), QStringLiteral("File not found."));
     } else {
@@ -332,6 +330,51 @@ class WindowTest : public QObject {
     QCOMPARE(seen.icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
     QCOMPARE(seen.buttons, qsizetype{1});
     QVERIFY(seen.modal);
+  }
+
+  // While a run works the busy cursor shows, and a press given meanwhile is dropped: it
+  // was meant for a window that could not take it. The boxes come with the usual cursor.
+  void aRunShowsTheBusyCursorAndIgnoresPressesMeanwhile() {
+#if defined(_WIN32)
+    QSKIP("the file layer's fault seam is the POSIX one");
+#else
+    WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister());
+    form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
+    static QtForm1* running;
+    static bool busyWhileReading;
+    static ssize_t (*realRead)(int, void*, size_t);
+    running = form.get();
+    busyWhileReading = false;
+    platform::posix::ScopedSystemCalls restore;
+    realRead = platform::posix::Os().read;
+    platform::posix::Os().read = [](int fd, void* buffer, size_t size) -> ssize_t {
+      busyWhileReading = BusyCursorShows();
+      const QPointF inside(5, 5);
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(running->BitBtn1, new QMouseEvent(type, inside, running->BitBtn1->mapToGlobal(inside),
+                                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      }
+      QCoreApplication::postEvent(running->BitBtn1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+      return realRead(fd, buffer, size);
+    };
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QApplication::processEvents();
+    QVERIFY(busyWhileReading);
+    QCOMPARE(shown.size(), size_t{1});
+    QVERIFY(!shown[0].busy);
+    QVERIFY(!BusyCursorShows());
+#endif
+  }
+
+  // Qt's own texts (the file dialog, the boxes' buttons) speak the user's language; the
+  // product's texts stay as they are. Run under LANG=pt_BR.UTF-8 by the test suite.
+  void theToolkitSpeaksTheUsersLanguage() {
+    if (QLocale().name() != QStringLiteral("pt_BR")) QSKIP("this case runs under LANG=pt_BR.UTF-8");
+    QVERIFY(window::qt::LoadToolkitTranslations(*qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Abrir"));
+    QCOMPARE(form->BitBtn1->text(), QStringLiteral("Migrar médicos"));
+    QCOMPARE(form->Memo1->toPlainText(), InstructionText());
   }
 
   void applicationTitleComesFromTheExecutableName_data() {
@@ -346,19 +389,20 @@ class WindowTest : public QObject {
   void applicationTitleComesFromTheExecutableName() {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(window::ApplicationTitle(path), title);
+    const auto lower = [](const std::u16string& text) { return QString::fromStdU16String(text).toLower().toStdU16String(); };
+    QCOMPARE(QString::fromStdU16String(window::ApplicationTitle(path.toStdU16String(), lower)), title);
   }
 
  private:
   std::unique_ptr<TempFolder> folder;
   std::vector<ShownBox> shown;
   ScriptedOpenDialog* openDialog = nullptr;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<QtForm1> form;
 };
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(window::ApplicationTitle(QCoreApplication::applicationFilePath()));
+  window::qt::SetApplicationTitle();
   WindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "register_generator.h"
+#include "tools/register_generator.h"
 
 int main(int argc, char** argv) {
   tools::RegisterShape shape;

@@ -1,4 +1,4 @@
-#include "register_generator.h"
+#include "tools/register_generator.h"
 
 #include <array>
 #include <string_view>

@@ -7,13 +7,12 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "Unit1.h"
-#include "application_title.h"
+#include "window/qt/qt_form1.h"
 
 namespace {
 
 // Takes the picture when the run's completion message would appear.
-class PictureAtCompletion : public window::MessageBoxes {
+class PictureAtCompletion : public window::qt::MessageBoxes {
  public:
   explicit PictureAtCompletion(QString path) : path_(std::move(path)) {}
   void ShowCompletion(QWidget* parent, const QString&, const QString&) override { Save(parent); }
@@ -36,10 +35,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window_screenshot REGISTER SCRIPT BEFORE.png AFTER.png\n");
     return 2;
   }
-  QApplication::setApplicationName(window::ApplicationTitle(QCoreApplication::applicationFilePath()));
+  window::qt::SetApplicationTitle();
   auto boxes = std::make_unique<PictureAtCompletion>(QString::fromLocal8Bit(argv[4]));
   PictureAtCompletion* pictures = boxes.get();
-  TForm1 form(argv[2], nullptr, std::move(boxes));
+  window::qt::QtForm1 form(argv[2], nullptr, std::move(boxes));
   form.show();
   bool before = false;
   QTimer::singleShot(500, &form, [&] {

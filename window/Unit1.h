@@ -1,57 +1,45 @@
 #pragma once
 
-#include <QWidget>
-#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "dialogs.h"
+#include "migration/migration_run.h"
+#include "window/form1_face.h"
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
-
-// The tool's one window: the instructions, the register's file name, the button that
-// starts a run, and the run's progress list.
-class TForm1 : public QWidget {
+// The tool's one window, Form1, as the product knows it: what its two buttons do, and the
+// run's services that are not drawing. How it looks is in form1_layout.h; a face draws
+// it with a toolkit (window/qt on Linux, window/win32 on Windows) and calls the handlers.
+class TForm1 : private migration::RunServices {
  public:
-  // `scriptPath` is where runs write the load script; the dialogs can be replaced by tests.
-  explicit TForm1(std::string scriptPath, std::unique_ptr<window::OpenDialog> openDialog = nullptr,
-                  std::unique_ptr<window::MessageBoxes> messageBoxes = nullptr, QWidget* parent = nullptr);
-  ~TForm1() override;
+  // `scriptPath` is where runs write the load script.
+  TForm1(window::Form1Face& face, std::string scriptPath);
 
-  // Asks for the register file; a confirmed choice replaces the file name in Edit1.
+  // Asks for the register file, offering the one chosen last; a confirmed choice
+  // replaces Edit1's text, a cancelled dialog leaves it.
   void SpeedButton1Click();
-  // Runs the migration of the register named in Edit1.
+  // Runs the migration of the register named in Edit1. A press while a run works does nothing.
   void BitBtn1Click();
 
-  // The completion message of a run, from the run's own text (Windows-1252).
-  void ShowCompletionMessage(const QString& text);
-  // Puts the progress list of a run (lines separated by LF) into Memo1 and shows its last lines.
-  void ShowProgressList(QString lines);
-
-  QLabel* Label1;
-  QLineEdit* Edit1;
-  QToolButton* SpeedButton1;
-  QPushButton* BitBtn1;
-  QPlainTextEdit* Memo1;
-  std::unique_ptr<window::OpenDialog> OpenDialog1;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  void CreateComponents();
-  void ConnectHandlers();
-  // Every handler runs through here: a failure it raises is shown in the error box and
-  // the window goes on, as the desktop's default exception display does.
+  void ClearProgressList() override;
+  void AppendToProgressList(std::string_view line) override;
+  void ShowCompletionMessage(const migration::CompletionMessage& message) override;
+
+  // A handler's failure is shown in the error box and the window goes on, as the
+  // desktop's default display of a failure does.
   template <typename Handler>
   void HandleEvent(Handler handler);
-  void ShowFailure(const char* text);
-  void PlaceOuterFrame();
+  void ShowFailure(std::string_view text);
+  // Puts the run's lines into Memo1 in one piece, if the run got as far as clearing the list.
+  void ShowProgressList();
+  void EndBusy();
 
+  window::Form1Face& face_;
   std::string scriptPath_;
-  std::unique_ptr<window::MessageBoxes> messageBoxes_;
-  bool framePlaced_ = false;
+  std::string openDialogFileName_;  // the file chosen last, for as long as the program runs
+  std::string progressLines_;       // the run's lines, separated by LF
+  bool listCleared_ = false;
+  bool running_ = false;
+  bool busy_ = false;
 };

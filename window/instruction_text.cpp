@@ -1,35 +1,41 @@
-#include "instruction_text.h"
+#include "window/instruction_text.h"
 
-#include <QStringList>
+#include <array>
+#include <string_view>
 
-#include "council_site.h"
+#include "window/council_site.h"
 
 namespace window {
 
-QString InstructionText() {
-  const QStringList lines = {
-      QString(),
-      QStringLiteral("  INSTRUÇÕES:"),
-      QString(),
-      QStringLiteral("  1) Acesse o link "),
-      QString(),
-      QStringLiteral("        ") + QStringLiteral(MIGRAR_COUNCIL_SITE) +
-          QStringLiteral("/v2/sys-php/pesquisa-medicos/pesquisa-medicos1.php"),
-      QString(),
-      QStringLiteral("  2) Acione a opção"),
-      QString(),
-      QStringLiteral("        \"Arquivo com a relação de todos os médicos inscritos\""),
-      QString(),
-      QStringLiteral("        Será feito o download do arquivo MEDICOS.TXT contendo"),
-      QStringLiteral("        todos os médicos inscritos no CRM."),
-      QString(),
-      QStringLiteral("   3)  Descompacte o arquivo baixado antes de usá-lo na migração"),
-      QStringLiteral("        porque ele vem COMPACTADO."),
-      QStringLiteral("         "),
-      QString(),
-      QString(),
+std::string InstructionText() {
+  const std::string link = std::string("        ") + MIGRAR_COUNCIL_SITE + "/v2/sys-php/pesquisa-medicos/pesquisa-medicos1.php";
+  const std::array<std::string_view, 19> lines = {
+      "",
+      "  INSTRU\xC7\xD5" "ES:",
+      "",
+      "  1) Acesse o link ",
+      "",
+      link,
+      "",
+      "  2) Acione a op\xE7\xE3o",
+      "",
+      "        \"Arquivo com a rela\xE7\xE3o de todos os m\xE9" "dicos inscritos\"",
+      "",
+      "        Ser\xE1 feito o download do arquivo MEDICOS.TXT contendo",
+      "        todos os m\xE9" "dicos inscritos no CRM.",
+      "",
+      "   3)  Descompacte o arquivo baixado antes de us\xE1-lo na migra\xE7\xE3o",
+      "        porque ele vem COMPACTADO.",
+      "         ",
+      "",
+      "",
   };
-  return lines.join(QLatin1Char('\n'));
+  std::string text(lines.front());
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    text += '\n';
+    text += lines[i];
+  }
+  return text;
 }
 
 }  // namespace window

@@ -21,8 +21,8 @@
 #include <cerrno>
 #include <string>
 
-#include "file_error.h"
-#include "system_calls.h"
+#include "platform/file_error.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform::posix {
 

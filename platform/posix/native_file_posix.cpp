@@ -1,10 +1,13 @@
+#include <climits>
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "file_error.h"
-#include "native_file.h"
-#include "system_calls.h"
+#include "platform/detail/native_file.h"
+#include "platform/file_error.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform::native {
 
@@ -44,14 +47,14 @@ bool IsFolder(int fd) {
   return Os().fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool IsRegularFile(int fd) {
-  struct stat status {};
-  return Os().fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 [[noreturn]] void CloseAndThrow(int fd, int errorCode) {
   Os().close(fd);
   ThrowFileError(errorCode);
+}
+
+int LockedForWriting(int fd) {
+  if (!TakeSharingLock(fd, F_WRLCK)) CloseAndThrow(fd, code::SharingViolation);
+  return fd;
 }
 
 }  // namespace
@@ -65,13 +68,40 @@ File OpenForReading(const std::string& path) {
 
 File StandardInput() { return STDIN_FILENO; }
 
-File CreateForWriting(const std::string& path) {
-  // Not truncated at opening: a file that another program is reading must be left whole.
-  const int fd = OpenOrThrow(path, O_WRONLY | O_CREAT);
-  if (!TakeSharingLock(fd, F_WRLCK)) CloseAndThrow(fd, code::SharingViolation);
-  if (IsRegularFile(fd) && Os().ftruncate(fd, 0) != 0) CloseAndThrow(fd, posix::WindowsCodeFromErrno(errno, nullptr));
+File StandardOutput() { return STDOUT_FILENO; }
+
+File OpenForReplacing(const std::string& path) { return LockedForWriting(OpenOrThrow(path, O_WRONLY | O_CREAT)); }
+
+bool IsOnDisk(File file) {
+  struct stat status {};
+  return Os().fstat(Descriptor(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string FinalPath(const std::string& path, File) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+File CreateReplacement(const std::string& path, File original) {
+  // A leftover of a run that was killed goes first. Creating afresh never follows a link
+  // that someone put at this name.
+  Os().unlink(path.c_str());
+  const int fd = LockedForWriting(OpenOrThrow(path, O_WRONLY | O_CREAT | O_EXCL));
+  struct stat status {};
+  if (Os().fstat(Descriptor(original), &status) == 0) Os().fchmod(fd, status.st_mode & 07777);
   return fd;
 }
+
+void SyncToDisk(File file) {
+  if (Os().fsync(Descriptor(file)) != 0 && errno != EINVAL) ThrowLastError();
+}
+
+void MoveIntoPlace(const std::string& from, const std::string& to) {
+  if (Os().rename(from.c_str(), to.c_str()) != 0) ThrowLastError(to.c_str());
+}
+
+void RemoveQuietly(const std::string& path) { Os().unlink(path.c_str()); }
 
 std::size_t Read(File file, char* buffer, std::size_t size) {
   ssize_t count;

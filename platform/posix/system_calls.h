@@ -18,6 +18,10 @@ struct SystemCalls {
   // Takes an open-file-description lock (F_OFD_SETLK) without waiting.
   int (*lock)(int fd, struct flock* range);
   int (*ftruncate)(int fd, off_t length);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
 };
 
 // The calls in force; the real ones unless a test replaced some.

@@ -1,6 +1,4 @@
-#include "reference_names.h"
-
-#include <vector>
+#include "fuzz/reference_rules.h"
 
 namespace fuzzing {
 
@@ -33,6 +31,61 @@ bool IsIn(const std::string& word, std::initializer_list<const char*> set) {
     if (word == member) return true;
   }
   return false;
+}
+
+std::vector<std::string> Lines(std::string_view content) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  const std::size_t size = content.size();
+  while (at < size && content[at] != '\x1A') {
+    std::string line;
+    while (at < size) {
+      const char c = content[at];
+      if (c == '\n') {
+        ++at;
+        break;
+      }
+      if (c == '\r') {
+        if (at + 1 < size && content[at + 1] == '\n') {
+          at += 2;
+          break;
+        }
+        ++at;  // a CR alone is dropped
+        continue;
+      }
+      if (c == '\x1A') {
+        for (++at; at < size && content[at] != '\x1A';) {
+          if (content[at++] == '\n') break;
+        }
+        break;
+      }
+      line += c;
+      ++at;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Positions count from 1, as the rules count them. Where no TAB follows, the field runs
+// to the line's end: its last byte too.
+std::size_t FindTab(const std::string& line, std::size_t p) {
+  while (p <= line.size() && line[p - 1] != '\t') ++p;
+  return p;
+}
+
+std::string Field(const std::string& line, std::size_t from, std::size_t to) {
+  if (from > to || from > line.size()) return {};
+  return line.substr(from - 1, to - from + 1).substr(0, 200);
+}
+
+std::string SqlLiteralContent(const std::string& value) {
+  std::string content;
+  for (const char c : value) {
+    if (c == '\'') content += "''";
+    else if (c != '\0') content += c;
+  }
+  return content;
 }
 
 }  // namespace
@@ -91,6 +144,34 @@ std::string ReferenceNormaliseDoctorName(std::string_view name) {
     else if (b == 0xDA || b == 0xDC) c = 'U';
   }
   return ReferenceFormatDoctorName(text.substr(0, 200)).substr(0, 200);
+}
+
+std::vector<ReferenceRecord> ReferenceRecords(std::string_view content) {
+  std::vector<ReferenceRecord> records;
+  for (const std::string& line : Lines(content)) {
+    const std::size_t t1 = FindTab(line, 1);
+    const std::size_t s2 = t1 + 2;
+    const std::size_t t2 = FindTab(line, s2);
+    const std::size_t s3 = t2 + 1;
+    const std::size_t t3 = FindTab(line, s3);
+    records.push_back({Field(line, 1, t1 - 1), Field(line, s2, t2 - 1), Field(line, s3, t3 - 1)});
+  }
+  return records;
+}
+
+ReferenceRun ReferenceMigration(std::string_view content) {
+  ReferenceRun run;
+  for (const ReferenceRecord& record : ReferenceRecords(content)) {
+    if (record.status != "ATIVO") continue;
+    const std::string name = ReferenceNormaliseDoctorName(record.name);
+    std::string number = std::to_string(run.progressLines.size() + 1);
+    if (number.size() < 5) number.insert(0, 5 - number.size(), '0');
+    run.progressLines.push_back(number + " -> CRM: " + record.crm + "   Nome: " + name);
+    run.script += "Insert into MEDICOS (CRM, NOME, ESPECIALIDADE) values ('" + SqlLiteralContent(record.crm) + "','" +
+                  SqlLiteralContent(name) + "','Medicina');\r\n";
+  }
+  run.script += "Commit work;\r\n";
+  return run;
 }
 
 }  // namespace fuzzing

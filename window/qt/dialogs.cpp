@@ -1,9 +1,13 @@
-#include "dialogs.h"
+#include "window/qt/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
-namespace window {
+namespace window::qt {
 
 namespace {
 
@@ -17,14 +21,8 @@ void ShowUntilClosed(QMessageBox& box) {
 
 }  // namespace
 
-std::optional<QString> OpenDialog::Execute(QWidget* parent) {
-  std::optional<QString> chosen = AskForFile(parent, fileName_);
-  if (chosen) fileName_ = *chosen;
-  return chosen;
-}
-
-std::optional<QString> OpenDialog::AskForFile(QWidget* parent, const QString& initialFile) {
-  const QString chosen = QFileDialog::getOpenFileName(parent, QString(), initialFile);
+std::optional<QString> OpenDialog::Execute(QWidget* parent, const QString& fileName) {
+  const QString chosen = QFileDialog::getOpenFileName(parent, QString(), fileName);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
 }
@@ -40,4 +38,15 @@ void MessageBoxes::ShowError(QWidget* parent, const QString& title, const QStrin
   ShowUntilClosed(box);
 }
 
-}  // namespace window
+bool LoadToolkitTranslations(QCoreApplication& application) {
+  auto* translator = new QTranslator(&application);
+  if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
+}  // namespace window::qt

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Windows-1252 text as UTF-8, byte by byte. The system's own converter says once, for
+// each of the 256 bytes, which character it is; the text is then converted through
+// that table. A byte that Windows-1252 leaves undefined stands for the control
+// character of the same number, as on Windows.
+class Utf8Table {
+ public:
+  // How control characters come out: as they are (for a file or another program), or as
+  // visible placeholders (for a person at a terminal): "^[" for ESC, "^?" for DEL, "?" for
+  // the undefined bytes; TAB stays a TAB.
+  enum class Controls { AsTheyAre, Visible };
+
+  static const Utf8Table& For(Controls controls);
+
+  // The most bytes one byte of Windows-1252 becomes.
+  static constexpr std::size_t MaxBytesPerByte = 3;
+
+  // Writes the UTF-8 form of `windows1252` at `out`, which has room for MaxBytesPerByte
+  // bytes per byte; returns its end.
+  char* Convert(std::string_view windows1252, char* out) const {
+    for (const char byte : windows1252) {
+      const Entry& entry = entries_[static_cast<unsigned char>(byte)];
+      for (std::size_t i = 0; i < MaxBytesPerByte; ++i) out[i] = entry.bytes[i];
+      out += entry.size;
+    }
+    return out;
+  }
+  std::string Convert(std::string_view windows1252) const;
+
+ private:
+  explicit Utf8Table(Controls controls);
+
+  struct Entry {
+    std::array<char, MaxBytesPerByte> bytes;
+    std::uint8_t size;
+  };
+  std::array<Entry, 256> entries_;
+};
+
+// The character that the Windows-1252 byte stands for, as the system's converter reads it.
+char32_t CharacterOfWindows1252(unsigned char byte);
+
+// A file name, in the encoding the system gives file names, as UTF-8.
+std::string Utf8FromFileName(std::string_view fileName);
+
+}  // namespace platform

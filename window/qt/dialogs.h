@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QCoreApplication;
+class QWidget;
+
+namespace window::qt {
+
+// The standard file-open dialog, with no file-type filter and the default title.
+class OpenDialog {
+ public:
+  virtual ~OpenDialog() = default;
+  // The file the user confirmed, or nothing when the dialog was cancelled; `fileName` is filled in.
+  virtual std::optional<QString> Execute(QWidget* parent, const QString& fileName);
+};
+
+// The message boxes a user can meet: the completion message of a run and the error
+// display of a failed one. Both are modal and captioned with the application title.
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // No icon, one OK button that Enter and Esc press; centred on the screen.
+  virtual void ShowCompletion(QWidget* parent, const QString& title, const QString& text);
+  // Stop icon and an OK button.
+  virtual void ShowError(QWidget* parent, const QString& title, const QString& text);
+};
+
+// Loads Qt's own translations for the user's language, so that the file dialog and the
+// boxes' buttons read as the desktop's own dialogs do (in Portuguese on a Portuguese
+// desktop). The product's texts are its own and stay as they are. Returns whether a
+// translation for the language was found.
+bool LoadToolkitTranslations(QCoreApplication& application);
+
+}  // namespace window::qt

@@ -1,0 +1,21 @@
+// The program's start on Linux: the application object, the one window, the event loop.
+#include <QApplication>
+
+#include "migration/migration_run.h"
+#include "platform/process.h"
+#include "window/qt/dialogs.h"
+#include "window/qt/qt_form1.h"
+
+int main(int argc, char** argv) {
+  // A program started from the desktop has no standard input; an empty file name
+  // must not leave the window waiting on a terminal.
+  platform::ParkStandardHandles();
+  platform::DetachStandardInput();
+  platform::ReportStoppedWritesAsErrors();
+  QApplication application(argc, argv);
+  window::qt::LoadToolkitTranslations(application);
+  window::qt::SetApplicationTitle();
+  window::qt::QtForm1 Form1(migration::ScriptPath());
+  Form1.show();
+  return QApplication::exec();
+}

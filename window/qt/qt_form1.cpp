@@ -1,0 +1,201 @@
+#include "window/qt/qt_form1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QToolButton>
+
+#include "window/application_title.h"
+#include "window/form1_layout.h"
+#include "window/instruction_text.h"
+
+namespace window::qt {
+
+namespace {
+
+// The desktop's own dialog font first, then fonts of the same width, so that the texts
+// fit their places where the desktop's font is missing.
+QFont DialogFont(int pixels) {
+  QFont font;
+  font.setFamilies({FromWindows1252(layout::FontFamily), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  font.setPixelSize(pixels);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+template <typename Widget>
+Widget* Placed(Widget* widget, const layout::Component& component) {
+  widget->setObjectName(FromWindows1252(component.name));
+  const layout::Bounds& bounds = component.bounds;
+  widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+  widget->setFont(DialogFont(component.fontHeight));
+  return widget;
+}
+
+// Memo1 holds the lines in paragraphs of a few dozen lines each, joined inside a
+// paragraph by line separators: they show, wrap, copy and read back (toPlainText) as
+// lines of their own, while the text box builds one paragraph where it would build
+// dozens, which is what makes a national register's list quick to show.
+void GroupIntoParagraphs(QString& lines) {
+  constexpr int LinesPerParagraph = 64;
+  int lineInParagraph = 0;
+  for (QChar& c : lines) {
+    if (c != QLatin1Char('\n')) continue;
+    if (++lineInParagraph < LinesPerParagraph) {
+      c = QChar::LineSeparator;
+    } else {
+      lineInParagraph = 0;
+    }
+  }
+}
+
+// Eats the clicks and keys it sees.
+class InputDropper : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+QString FromWindows1252(std::string_view bytes) {
+  QStringDecoder decoder("windows-1252");
+  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void SetApplicationTitle() {
+  const std::u16string executable = QCoreApplication::applicationFilePath().toStdU16String();
+  const std::u16string title = ApplicationTitle(
+      executable, [](const std::u16string& text) { return QString::fromStdU16String(text).toLower().toStdU16String(); });
+  QCoreApplication::setApplicationName(QString::fromStdU16String(title));
+}
+
+QtForm1::QtForm1(std::string scriptPath, std::unique_ptr<OpenDialog> openDialog,
+                 std::unique_ptr<MessageBoxes> messageBoxes, QWidget* parent)
+    : QWidget(parent),
+      openDialog_(openDialog ? std::move(openDialog) : std::make_unique<OpenDialog>()),
+      messageBoxes_(messageBoxes ? std::move(messageBoxes) : std::make_unique<MessageBoxes>()),
+      form_(*this, std::move(scriptPath)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(FromWindows1252(layout::Form1Caption));
+  setFont(DialogFont(layout::Form1FontHeight));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  const layout::Bounds& frame = layout::Form1Bounds;
+  setGeometry(frame.left, frame.top, frame.width, frame.height);
+  CreateComponents();
+  ConnectHandlers();
+}
+
+QtForm1::~QtForm1() = default;
+
+void QtForm1::CreateComponents() {
+  Label1 = Placed(new QLabel(FromWindows1252(layout::Label1.caption), this), layout::Label1);
+  Edit1 = Placed(new QLineEdit(this), layout::Edit1);
+  SpeedButton1 = Placed(new QToolButton(this), layout::SpeedButton1);
+  SpeedButton1->setFocusPolicy(Qt::NoFocus);
+  BitBtn1 = Placed(new QPushButton(FromWindows1252(layout::BitBtn1.caption), this), layout::BitBtn1);
+  BitBtn1->setAutoDefault(true);  // Enter presses it, as Space does
+  Memo1 = Placed(new QPlainTextEdit(this), layout::Memo1);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setTabChangesFocus(true);
+  Memo1->setPlainText(FromWindows1252(InstructionText()));
+
+  QWidget* previous = nullptr;
+  for (const layout::Component* component : layout::FocusOrder) {
+    auto* widget = findChild<QWidget*>(FromWindows1252(component->name));
+    if (previous != nullptr) setTabOrder(previous, widget);
+    previous = widget;
+  }
+  findChild<QWidget*>(FromWindows1252(layout::FocusOrder.front()->name))->setFocus();
+}
+
+void QtForm1::ConnectHandlers() {
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { form_.SpeedButton1Click(); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { form_.BitBtn1Click(); });
+  // Enter after typing a file name starts the run, as a press of the button would.
+  connect(Edit1, &QLineEdit::returnPressed, BitBtn1, &QPushButton::click);
+}
+
+std::string QtForm1::Edit1Text() const { return QFile::encodeName(Edit1->text()).toStdString(); }
+
+void QtForm1::SetEdit1Text(const std::string& path) { Edit1->setText(QFile::decodeName(QByteArray::fromStdString(path))); }
+
+void QtForm1::SetMemo1Lines(std::string_view lines) {
+  QString text = FromWindows1252(lines);
+  GroupIntoParagraphs(text);
+  Memo1->setPlainText(text);
+  Memo1->moveCursor(QTextCursor::End);
+  Memo1->ensureCursorVisible();
+}
+
+std::optional<std::string> QtForm1::ExecuteOpenDialog(const std::string& fileName) {
+  const std::optional<QString> chosen = openDialog_->Execute(this, QFile::decodeName(QByteArray::fromStdString(fileName)));
+  if (!chosen) return std::nullopt;
+  return QFile::encodeName(*chosen).toStdString();
+}
+
+void QtForm1::ShowCompletionMessage(const migration::CompletionMessage& message) {
+  const QByteArray path(message.scriptPath.data(), static_cast<qsizetype>(message.scriptPath.size()));
+  QString text = FromWindows1252(message.lead) + QFile::decodeName(path) + FromWindows1252(message.tail);
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  messageBoxes_->ShowCompletion(this, QApplication::applicationName(), text);
+}
+
+void QtForm1::ShowErrorMessage(std::string_view text) {
+  messageBoxes_->ShowError(this, QApplication::applicationName(), FromWindows1252(text));
+}
+
+void QtForm1::SetBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return;
+  }
+  InputDropper dropper;
+  qApp->installEventFilter(&dropper);
+  QCoreApplication::processEvents();
+  qApp->removeEventFilter(&dropper);
+  QApplication::restoreOverrideCursor();
+}
+
+void QtForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window manager frames the window a moment after it is shown; look a few times.
+  if (!framePlaced_) {
+    for (int delay : {0, 50, 200, 500, 1000}) QTimer::singleShot(delay, this, &QtForm1::PlaceOuterFrame);
+  }
+}
+
+// The window's size and place are those of its outer frame. Without a window manager
+// there is no frame, and the window already has them.
+void QtForm1::PlaceOuterFrame() {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  if (framePlaced_ || frame == client) return;
+  framePlaced_ = true;
+  const layout::Bounds& outer = layout::Form1Bounds;
+  resize(outer.width - (frame.width() - client.width()), outer.height - (frame.height() - client.height()));
+  move(outer.left, outer.top);
+}
+
+}  // namespace window::qt
