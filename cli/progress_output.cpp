@@ -11,7 +11,7 @@ ProgressOutput::ProgressOutput(platform::Utf8Table::Controls controls) : table_(
 void ProgressOutput::WriteLine(std::string_view windows1252) {
   if (failure_ != 0) return;
   try {
-    char* end = table_.Convert(windows1252, output_.Reserve(windows1252.size() * platform::Utf8Table::MaxBytesPerByte + 1));
+    char* end = table_.Convert(windows1252, output_.Reserve(platform::Utf8Table::RoomFor(windows1252.size()) + 1));
     *end++ = '\n';
     output_.Commit(end);
   } catch (const platform::FileError& failure) {

@@ -35,8 +35,8 @@ Utf8Table::Utf8Table(Controls controls) : entries_{} {
     const bool hidden = controls == Controls::Visible && IsControl(character) && character != U'\t';
     const std::string utf8 = hidden ? VisibleControl(character) : Utf8Of(character);
     Entry& entry = entries_[byte];
-    for (std::size_t i = 0; i < utf8.size(); ++i) entry.bytes[i] = utf8[i];
-    entry.size = static_cast<std::uint8_t>(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) entry[i] = utf8[i];
+    entry[MaxBytesPerByte] = static_cast<char>(utf8.size());
   }
 }
 
@@ -47,7 +47,7 @@ const Utf8Table& Utf8Table::For(Controls controls) {
 }
 
 std::string Utf8Table::Convert(std::string_view windows1252) const {
-  std::string utf8(windows1252.size() * MaxBytesPerByte, '\0');
+  std::string utf8(RoomFor(windows1252.size()), '\0');
   utf8.resize(static_cast<std::size_t>(Convert(windows1252, utf8.data()) - utf8.data()));
   return utf8;
 }

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,13 +24,17 @@ class Utf8Table {
   // The most bytes one byte of Windows-1252 becomes.
   static constexpr std::size_t MaxBytesPerByte = 3;
 
-  // Writes the UTF-8 form of `windows1252` at `out`, which has room for MaxBytesPerByte
-  // bytes per byte; returns its end.
+  // Room for the UTF-8 form of `size` bytes of Windows-1252.
+  static constexpr std::size_t RoomFor(std::size_t size) { return size * MaxBytesPerByte + 1; }
+
+  // Writes the UTF-8 form of `windows1252` at `out`, which has RoomFor its size; returns
+  // its end. Each byte's entry is copied whole, four bytes at once, and the end moved on by
+  // its length: no test for each byte.
   char* Convert(std::string_view windows1252, char* out) const {
     for (const char byte : windows1252) {
       const Entry& entry = entries_[static_cast<unsigned char>(byte)];
-      for (std::size_t i = 0; i < MaxBytesPerByte; ++i) out[i] = entry.bytes[i];
-      out += entry.size;
+      std::memcpy(out, entry.data(), entry.size());
+      out += static_cast<unsigned char>(entry[MaxBytesPerByte]);
     }
     return out;
   }
@@ -39,10 +43,8 @@ class Utf8Table {
  private:
   explicit Utf8Table(Controls controls);
 
-  struct Entry {
-    std::array<char, MaxBytesPerByte> bytes;
-    std::uint8_t size;
-  };
+  // The UTF-8 bytes of one byte, then their number.
+  using Entry = std::array<char, MaxBytesPerByte + 1>;
   std::array<Entry, 256> entries_;
 };
 
