@@ -18,6 +18,7 @@
 
 namespace fuzzing {
 
+#if !defined(_WIN32)
 namespace {
 
 constexpr std::string_view StatementStart = "Insert into MEDICOS (CRM, NOME, ESPECIALIDADE) values (";
@@ -93,7 +94,6 @@ std::string CheckScript(std::string_view script, std::size_t progressLines) {
 
 }  // namespace
 
-#if !defined(_WIN32)
 // Registers meet reads of every size: one byte at a time, a few bytes, whole lines, the
 // file layer's own read size.
 constexpr std::array<std::size_t, 8> ReadPieces = {1, 2, 3, 7, 64, 1000, 65536, platform::InputTextFile::ReadSize};

@@ -54,4 +54,13 @@ char32_t CharacterOfWindows1252(unsigned char byte);
 // A file name, in the encoding the system gives file names, as UTF-8.
 std::string Utf8FromFileName(std::string_view fileName);
 
+#if defined(_WIN32)
+// Windows-1252 text in the system's wide characters, whatever the machine's ANSI code
+// page: what a window shows.
+std::wstring WideFromWindows1252(std::string_view windows1252);
+// A file name as the file layer takes it (the ANSI code page) and as a window shows it.
+std::wstring WideFromFileName(std::string_view fileName);
+std::string FileNameFromWide(std::wstring_view fileName);
+#endif
+
 }  // namespace platform

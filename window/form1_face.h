@@ -32,7 +32,7 @@ class Form1Face {
   virtual void SetBusy(bool busy) = 0;
 
  protected:
-  ~Form1Face() = default;
+  virtual ~Form1Face() = default;
 };
 
 }  // namespace window

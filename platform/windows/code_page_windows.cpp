@@ -18,17 +18,35 @@ char32_t CharacterOfWindows1252(unsigned char byte) {
   return out;
 }
 
-// File names are in the system's ANSI code page, as the program opens them.
-std::string Utf8FromFileName(std::string_view fileName) {
-  if (fileName.empty()) return {};
-  const int size = static_cast<int>(fileName.size());
-  const int wideSize = MultiByteToWideChar(CP_ACP, 0, fileName.data(), size, nullptr, 0);
+namespace {
+
+std::wstring Widened(UINT codePage, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int wideSize = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, fileName.data(), size, wide.data(), wideSize);
-  const int utf8Size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(utf8Size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, utf8.data(), utf8Size, nullptr, nullptr);
-  return utf8;
+  MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), wideSize);
+  return wide;
 }
+
+std::string Narrowed(UINT codePage, std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int narrowSize = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(narrowSize), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), size, narrow.data(), narrowSize, nullptr, nullptr);
+  return narrow;
+}
+
+}  // namespace
+
+// File names are in the system's ANSI code page, as the program opens them.
+std::string Utf8FromFileName(std::string_view fileName) { return Narrowed(CP_UTF8, Widened(CP_ACP, fileName)); }
+
+std::wstring WideFromWindows1252(std::string_view windows1252) { return Widened(Windows1252, windows1252); }
+
+std::wstring WideFromFileName(std::string_view fileName) { return Widened(CP_ACP, fileName); }
+
+std::string FileNameFromWide(std::wstring_view fileName) { return Narrowed(CP_ACP, fileName); }
 
 }  // namespace platform

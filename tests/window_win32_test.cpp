@@ -1,0 +1,391 @@
+// The Windows window as a user meets it, driven through window messages: typed file
+// names, clicks and keys, and what it then shows. Runs under Wine without a display.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "tests/test_support.h"
+#include "window/application_title.h"
+#include "window/form1_layout.h"
+#include "window/instruction_text.h"
+#include "window/win32/win32_form1.h"
+
+namespace {
+
+using testing_support::TempFolder;
+using testing_support::WorkedRegister;
+using testing_support::WriteFile;
+using window::win32::Win32Form1;
+namespace layout = window::layout;
+
+struct ShownBox {
+  std::wstring kind;
+  std::wstring title;
+  std::wstring text;
+  std::wstring memoText;  // what Memo1 showed while the box was up
+};
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The form whose Memo1 a recorded box reads.
+Win32Form1* shownForm = nullptr;
+
+// Message boxes that are recorded instead of shown.
+class RecordedBoxes : public window::win32::MessageBoxes {
+ public:
+  explicit RecordedBoxes(std::vector<ShownBox>& shown) : shown_(shown) {}
+  void ShowCompletion(HWND owner, const std::wstring& title, const std::wstring& text) override {
+    EXPECT_EQ(owner, shownForm->Handle());
+    shown_.push_back({L"completion", title, text, TextOf(shownForm->Memo1)});
+  }
+  void ShowError(HWND owner, const std::wstring& title, const std::wstring& text) override {
+    EXPECT_EQ(owner, shownForm->Handle());
+    shown_.push_back({L"error", title, text, TextOf(shownForm->Memo1)});
+  }
+
+ private:
+  std::vector<ShownBox>& shown_;
+};
+
+// A file dialog that answers with the next of its prepared answers.
+class ScriptedOpenDialog : public window::win32::OpenDialog {
+ public:
+  std::vector<std::optional<std::wstring>> answers;
+  std::vector<std::wstring> initialFiles;
+
+  std::optional<std::wstring> Execute(HWND, const std::wstring& fileName) override {
+    initialFiles.push_back(fileName);
+    std::optional<std::wstring> answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+};
+
+std::wstring Wide(std::string_view windows1252) { return platform::WideFromWindows1252(windows1252); }
+
+// The instruction text as the window shows it: lines separated by CR LF.
+std::wstring InstructionText() {
+  std::wstring text;
+  for (const wchar_t c : Wide(window::InstructionText())) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
+  return text;
+}
+
+// Hands the window the messages waiting for it, with the keyboard of the program's loop.
+void Pump(HWND form) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageW(form, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// A key pressed and released on the control that has the focus.
+void PressKey(HWND form, WPARAM key) {
+  const HWND focus = GetFocus();
+  PostMessageW(focus, WM_KEYDOWN, key, 1);
+  PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+  Pump(form);
+}
+
+// A place as the layout writes it: "left,top widthxheight".
+std::string Place(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+std::string Place(const layout::Bounds& b) { return Place(RECT{b.left, b.top, b.left + b.width, b.top + b.height}); }
+
+std::string PlaceInForm(HWND form, HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&place), 2);
+  return Place(place);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dialog = std::make_unique<ScriptedOpenDialog>();
+    openDialog = dialog.get();
+    form = std::make_unique<Win32Form1>(folder.File("MedicosAtivos.sql"), std::move(dialog),
+                                        std::make_unique<RecordedBoxes>(shown));
+    shownForm = form.get();
+    ShowWindow(form->Handle(), SW_SHOW);
+    SetForegroundWindow(form->Handle());
+    SetActiveWindow(form->Handle());
+    Pump(form->Handle());
+  }
+  void Run(const std::string& registerPath) {
+    SetWindowTextW(form->Edit1, platform::WideFromFileName(registerPath).c_str());
+    SendMessageW(form->BitBtn1, BM_CLICK, 0, 0);
+    Pump(form->Handle());
+  }
+
+  TempFolder folder;
+  std::vector<ShownBox> shown;
+  ScriptedOpenDialog* openDialog = nullptr;
+  std::unique_ptr<Win32Form1> form;
+};
+
+TEST_F(WindowTest, ComponentsSitWhereTheLayoutPutsThem) {
+  RECT frame{};
+  GetWindowRect(form->Handle(), &frame);
+  EXPECT_EQ(Place(frame), Place(layout::Form1Bounds));
+  EXPECT_EQ(TextOf(form->Handle()), L"  Migrar m\u00e9dicos do CRM para o DROVANTE");
+  const std::pair<HWND, const layout::Component*> components[] = {
+      {form->Label1, &layout::Label1}, {form->Edit1, &layout::Edit1},   {form->SpeedButton1, &layout::SpeedButton1},
+      {form->BitBtn1, &layout::BitBtn1}, {form->Memo1, &layout::Memo1},
+  };
+  for (const auto& [control, component] : components) {
+    EXPECT_EQ(PlaceInForm(form->Handle(), control), Place(component->bounds)) << component->name;
+  }
+  EXPECT_EQ(TextOf(form->BitBtn1), L"Migrar m\u00e9dicos");
+  EXPECT_EQ(TextOf(form->Label1), L"Arquivo texto do Conselho Regional de Medicina a ser migrado");
+  EXPECT_EQ(TextOf(form->SpeedButton1), L"");
+  EXPECT_EQ(TextOf(form->Memo1), InstructionText());
+}
+
+TEST_F(WindowTest, ComponentsStayPutWhenTheWindowGrows) {
+  SetWindowPos(form->Handle(), nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+  Pump(form->Handle());
+  EXPECT_EQ(PlaceInForm(form->Handle(), form->BitBtn1), Place(layout::BitBtn1.bounds));
+  EXPECT_EQ(PlaceInForm(form->Handle(), form->Memo1), Place(layout::Memo1.bounds));
+}
+
+// The fonts actually used, not only the ones asked for: a missing font falls back silently.
+TEST_F(WindowTest, TheDesktopsDialogFontIsUsedAtItsSizes) {
+  const std::pair<HWND, int> controls[] = {
+      {form->Label1, 13}, {form->Edit1, 13}, {form->BitBtn1, 13}, {form->Memo1, 11}, {form->SpeedButton1, 11}};
+  for (const auto& [control, height] : controls) {
+    const HDC dc = GetDC(control);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    const HGDIOBJ previous = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    EXPECT_STREQ(face, L"MS Sans Serif");
+    EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, height);
+  }
+}
+
+TEST_F(WindowTest, FocusStartsOnTheButtonAndTabFollowsTheOrder) {
+  EXPECT_EQ(GetFocus(), form->BitBtn1);
+  PressKey(form->Handle(), VK_TAB);
+  EXPECT_EQ(GetFocus(), form->Edit1);
+  PressKey(form->Handle(), VK_TAB);
+  EXPECT_EQ(GetFocus(), form->Memo1);
+  PressKey(form->Handle(), VK_TAB);
+  EXPECT_EQ(GetFocus(), form->BitBtn1);
+  EXPECT_EQ(GetWindowLongW(form->SpeedButton1, GWL_STYLE) & WS_TABSTOP, 0);
+}
+
+TEST_F(WindowTest, TheSpeedButtonOpensTheDialogWithoutTakingTheFocus) {
+  openDialog->answers = {std::nullopt};
+  SetFocus(form->Edit1);
+  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
+  Pump(form->Handle());
+  EXPECT_EQ(openDialog->initialFiles.size(), 1u);
+  EXPECT_EQ(GetFocus(), form->Edit1);
+}
+
+TEST_F(WindowTest, MemoWrapsWithoutScrollBarsOrLimitAndTakesEnter) {
+  const LONG style = GetWindowLongW(form->Memo1, GWL_STYLE);
+  EXPECT_NE(style & ES_MULTILINE, 0);
+  EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | ES_READONLY), 0);
+  EXPECT_GT(SendMessageW(form->Memo1, EM_GETLIMITTEXT, 0, 0), 1'000'000'000);
+  SetFocus(form->Memo1);
+  SendMessageW(form->Memo1, EM_SETSEL, 0, 0);
+  const LRESULT lines = SendMessageW(form->Memo1, EM_GETLINECOUNT, 0, 0);
+  PressKey(form->Handle(), VK_RETURN);
+  EXPECT_EQ(SendMessageW(form->Memo1, EM_GETLINECOUNT, 0, 0), lines + 1);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(WindowTest, ARunFillsMemoAndShowsTheCompletionMessage) {
+  WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
+  Run(folder.File("MEDICOS.TXT"));
+  const std::wstring lines = L"00001 -> CRM: 301   Nome: Jose Carlos S. Santos\r\n"
+                             L"00002 -> CRM: 303   Nome: Maria de Lourdes Pereira";
+  EXPECT_EQ(TextOf(form->Memo1), lines);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, L"completion");
+  EXPECT_EQ(shown[0].memoText, lines);
+  EXPECT_EQ(shown[0].title, window::win32::ApplicationTitle());
+  EXPECT_EQ(shown[0].text, L"Foi criado o arquivo \"" + platform::WideFromFileName(folder.File("MedicosAtivos.sql")) +
+                               L"\"\ncontendo o script a ser executado no IBExpert para\n"
+                               L"carregar o cadastro de m\u00e9dicos do DROVANTE.");
+  EXPECT_EQ(testing_support::ReadFile(folder.File("MedicosAtivos.sql")), testing_support::WorkedScript());
+}
+
+// The texts read right whatever the machine's ANSI code page: they are converted from
+// Windows-1252 explicitly. A NUL byte does not cut the list short.
+TEST_F(WindowTest, ProgressLinesShowTheirAccentedBytesAndEveryLine) {
+  WriteFile(folder.File("MEDICOS.TXT"), std::string("9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n1\0\txANA\tATIVO\t\r\n", 39));
+  Run(folder.File("MEDICOS.TXT"));
+  EXPECT_EQ(TextOf(form->Memo1), L"00001 -> CRM: 9\u00e9   Nome: Jos\u00e9 Ant\u00f4nio\r\n00002 -> CRM: 1\ufffd   Nome: Ana");
+}
+
+TEST_F(WindowTest, ALongListIsShownWholeWithItsEndInView) {
+  std::string content;
+  for (int i = 0; i < 2000; ++i) content += std::to_string(1000 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
+  WriteFile(folder.File("MEDICOS.TXT"), content);
+  Run(folder.File("MEDICOS.TXT"));
+  EXPECT_GT(GetWindowTextLengthW(form->Memo1), 32767);  // beyond the edit control's own limit
+  EXPECT_EQ(SendMessageW(form->Memo1, EM_GETLINECOUNT, 0, 0), 2000 + 0);
+  DWORD start = 0, end = 0;
+  SendMessageW(form->Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(form->Memo1)));
+}
+
+TEST_F(WindowTest, EnterOnTheButtonOrInTheFileNameStartsARun) {
+  WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
+  SetWindowTextW(form->Edit1, platform::WideFromFileName(folder.File("MEDICOS.TXT")).c_str());
+  SetFocus(form->BitBtn1);
+  PressKey(form->Handle(), VK_RETURN);
+  EXPECT_EQ(shown.size(), 1u);
+  SetFocus(form->Edit1);
+  PressKey(form->Handle(), VK_RETURN);
+  EXPECT_EQ(shown.size(), 2u);
+  for (const ShownBox& box : shown) EXPECT_EQ(box.kind, L"completion");
+}
+
+TEST_F(WindowTest, AFailedRunShowsItsTextWithAFullStopAndTheWindowGoesOn) {
+  Run(folder.File("missing.txt"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, L"error");
+  EXPECT_EQ(shown[0].text, L"File not found.");
+  EXPECT_EQ(shown[0].title, window::win32::ApplicationTitle());
+  EXPECT_EQ(TextOf(form->Memo1), InstructionText());
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+
+  WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
+  Run(folder.File("MEDICOS.TXT"));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].kind, L"completion");
+}
+
+TEST_F(WindowTest, AnEmptyFileNameMeetsTheMissingStandardInput) {
+  testing_support::WithoutStandardInput([this] { Run(""); });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, L"I/O error 6.");
+}
+
+TEST_F(WindowTest, TheFileDialogFillsTheFileNameAndACancelLeavesIt) {
+  openDialog->answers = {L"C:\\dados\\MEDICOS.TXT", std::nullopt, std::nullopt};
+  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(form->Edit1), L"C:\\dados\\MEDICOS.TXT");
+
+  SetWindowTextW(form->Edit1, L"typed by hand.txt");
+  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(form->Edit1), L"typed by hand.txt");
+  EXPECT_EQ(openDialog->initialFiles, (std::vector<std::wstring>{L"", L"C:\\dados\\MEDICOS.TXT"}));
+
+  SetWindowTextW(form->Edit1, L"");
+  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(form->Edit1), L"");
+}
+
+// The real boxes, read and closed as they appear.
+struct SeenBox {
+  std::wstring title;
+  std::wstring text;
+  bool icon = false;
+  int buttons = 0;
+  bool ownerDisabled = false;
+};
+SeenBox seenBox;
+WPARAM closingKey = VK_RETURN;
+HWND boxOwner = nullptr;
+
+BOOL CALLBACK ReadBoxControl(HWND control, LPARAM) {
+  wchar_t kind[32] = {};
+  GetClassNameW(control, kind, 32);
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  if (std::wcscmp(kind, L"Button") == 0 || std::wcscmp(kind, L"BUTTON") == 0) {
+    ++seenBox.buttons;
+  } else if ((style & SS_TYPEMASK) == SS_ICON) {
+    seenBox.icon = seenBox.icon || ((style & WS_VISIBLE) != 0 && SendMessageW(control, STM_GETICON, 0, 0) != 0);
+  } else if (GetWindowTextLengthW(control) > 0) {
+    seenBox.text = TextOf(control);
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    const auto box = reinterpret_cast<HWND>(wParam);
+    wchar_t kind[32] = {};
+    GetClassNameW(box, kind, 32);
+    if (std::wcscmp(kind, L"#32770") == 0) {
+      seenBox.title = TextOf(box);
+      seenBox.ownerDisabled = !IsWindowEnabled(boxOwner);
+      EnumChildWindows(box, &ReadBoxControl, 0);
+      PostMessageW(box, WM_KEYDOWN, closingKey, 1);
+      PostMessageW(box, WM_KEYUP, closingKey, static_cast<LPARAM>(0xC0000001u));
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct BoxCase {
+  bool error;
+  WPARAM key;
+};
+
+class RealBoxesTest : public WindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(RealBoxesTest, HaveTheirIconsAndCloseWithEnterOrEsc) {
+  seenBox = {};
+  closingKey = GetParam().key;
+  boxOwner = form->Handle();
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, &WatchBoxes, nullptr, GetCurrentThreadId());
+  window::win32::MessageBoxes boxes;
+  if (GetParam().error) {
+    boxes.ShowError(form->Handle(), L"Migrarmedicos", L"File not found.");
+  } else {
+    boxes.ShowCompletion(form->Handle(), L"Migrarmedicos", L"um\ndois\ntr\u00eas");
+  }
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(seenBox.title, L"Migrarmedicos");
+  EXPECT_EQ(seenBox.text, GetParam().error ? L"File not found." : L"um\ndois\ntr\u00eas");
+  EXPECT_EQ(seenBox.icon, GetParam().error);
+  EXPECT_EQ(seenBox.buttons, 1);
+  EXPECT_TRUE(seenBox.ownerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxesTest,
+                         ::testing::Values(BoxCase{false, VK_RETURN}, BoxCase{false, VK_ESCAPE}, BoxCase{true, VK_RETURN},
+                                           BoxCase{true, VK_ESCAPE}));
+
+TEST(ApplicationTitleTest, ComesFromTheExecutableName) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"C:\\Drovante\\MIGRAR.EXE", L"Migrar"},
+      {L"C:\\Drovante\\MigrarMedicos.v2.exe", L"Migrarmedicos"},
+      {L"Z:\\usr\\bin\\MigrarMedicos.exe", L"Migrarmedicos"},
+      {L"migrar-medicos", L"migrar-medicos"},
+      {L"C:\\x\\M\u00c9DICOS.exe", L"M\u00e9dicos"},
+  };
+  const auto lower = [](std::wstring text) {
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(window::ApplicationTitle(path, lower), title);
+}
+
+}  // namespace

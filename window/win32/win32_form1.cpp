@@ -1,0 +1,273 @@
+#include "window/win32/win32_form1.h"
+
+#include <vector>
+
+#include "platform/code_page.h"
+#include "window/application_title.h"
+#include "window/instruction_text.h"
+
+namespace window::win32 {
+
+namespace {
+
+constexpr wchar_t ClassName[] = L"TForm1";
+constexpr wchar_t NoCharacter = 0xFFFD;  // stands in for a NUL byte, which would end a control's text
+
+enum ComponentId : int { Label1Id = 101, Edit1Id, SpeedButton1Id, BitBtn1Id, Memo1Id };
+
+int IdOf(const layout::Component& component) {
+  if (&component == &layout::Label1) return Label1Id;
+  if (&component == &layout::Edit1) return Edit1Id;
+  if (&component == &layout::SpeedButton1) return SpeedButton1Id;
+  if (&component == &layout::BitBtn1) return BitBtn1Id;
+  return Memo1Id;
+}
+
+// Text for a control: Windows-1252 lines separated by LF, as the edit control wants them
+// (CR LF), a NUL byte shown as a character of its own.
+std::wstring ControlText(std::string_view lines) {
+  const std::wstring wide = platform::WideFromWindows1252(lines);
+  std::wstring text;
+  text.reserve(wide.size() + wide.size() / 32);
+  for (const wchar_t c : wide) {
+    if (c == L'\n') text += L'\r';
+    text += c == L'\0' ? NoCharacter : c;
+  }
+  return text;
+}
+
+HFONT DialogFont(int pixels) {
+  const std::wstring family = platform::WideFromWindows1252(layout::FontFamily);
+  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
+}
+
+LRESULT CallOriginal(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_USERDATA));
+  return CallWindowProcW(original, control, message, wParam, lParam);
+}
+
+void Subclass(HWND control, WNDPROC procedure) {
+  SetWindowLongPtrW(control, GWLP_USERDATA, GetWindowLongPtrW(control, GWLP_WNDPROC));
+  SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+}
+
+// SpeedButton1 is pressed with the mouse and never takes the focus: it presses itself
+// instead of letting the button take the focus first.
+LRESULT CALLBACK SpeedButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetCapture(button);
+      SendMessageW(button, BM_SETSTATE, TRUE, 0);
+      return 0;
+    case WM_LBUTTONUP: {
+      if (GetCapture() != button) return 0;
+      ReleaseCapture();
+      SendMessageW(button, BM_SETSTATE, FALSE, 0);
+      RECT client{};
+      GetClientRect(button, &client);
+      const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      if (PtInRect(&client, at)) {
+        SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+      }
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    default:
+      return CallOriginal(button, message, wParam, lParam);
+  }
+}
+
+// Memo1 takes Enter for a new line, but TAB moves the focus on.
+LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = CallOriginal(memo, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) {
+    result &= ~DLGC_WANTTAB;
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+  }
+  return result;
+}
+
+void RegisterWindowClass() {
+  static const ATOM registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = ClassName;
+    return RegisterClassExW(&windowClass);
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+std::wstring ApplicationTitle() {
+  std::vector<wchar_t> path(32768);
+  const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  return window::ApplicationTitle(std::wstring(path.data(), size), [](std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+  });
+}
+
+Win32Form1::Win32Form1(std::string scriptPath, std::unique_ptr<OpenDialog> openDialog,
+                       std::unique_ptr<MessageBoxes> messageBoxes)
+    : openDialog_(openDialog ? std::move(openDialog) : std::make_unique<OpenDialog>()),
+      messageBoxes_(messageBoxes ? std::move(messageBoxes) : std::make_unique<MessageBoxes>()),
+      smallFont_(DialogFont(layout::SmallFont)),
+      largeFont_(DialogFont(layout::LargeFont)),
+      title_(ApplicationTitle()),
+      form_(*this, std::move(scriptPath)) {
+  RegisterWindowClass();
+  const layout::Bounds& frame = layout::Form1Bounds;
+  window_ = CreateWindowExW(0, ClassName, platform::WideFromWindows1252(layout::Form1Caption).c_str(),
+                            WS_OVERLAPPEDWINDOW, frame.left, frame.top, frame.width, frame.height, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcedure));
+  CreateComponents();
+}
+
+Win32Form1::~Win32Form1() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+// The controls are made in the order TAB visits them, which is the order of their windows.
+void Win32Form1::CreateComponents() {
+  constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
+  BitBtn1 = CreateComponent(layout::BitBtn1, L"BUTTON", Child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0);
+  Edit1 = CreateComponent(layout::Edit1, L"EDIT", Child | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+  // No scroll bars and no ES_AUTOHSCROLL: long lines wrap.
+  Memo1 = CreateComponent(layout::Memo1, L"EDIT", Child | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                          WS_EX_CLIENTEDGE);
+  Label1 = CreateComponent(layout::Label1, L"STATIC", Child | SS_LEFT | SS_NOPREFIX, 0);
+  SpeedButton1 = CreateComponent(layout::SpeedButton1, L"BUTTON", Child | BS_PUSHBUTTON, 0);
+  Subclass(SpeedButton1, &SpeedButtonProcedure);
+  Subclass(Memo1, &MemoProcedure);
+  SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);  // the list has no length limit
+  SetWindowTextW(Memo1, ControlText(InstructionText()).c_str());
+  focus_ = BitBtn1;
+}
+
+HWND Win32Form1::CreateComponent(const layout::Component& component, const wchar_t* className, DWORD style,
+                                 DWORD extendedStyle) {
+  const layout::Bounds& bounds = component.bounds;
+  const HWND control = CreateWindowExW(
+      extendedStyle, className, platform::WideFromWindows1252(component.caption).c_str(), style, bounds.left, bounds.top,
+      bounds.width, bounds.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(component))),
+      GetModuleHandleW(nullptr), nullptr);
+  const HFONT font = component.fontHeight == layout::LargeFont ? largeFont_.get() : smallFont_.get();
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+LRESULT CALLBACK Win32Form1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* form = reinterpret_cast<Win32Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
+      return 0;
+    case DM_GETDEFID:
+      return MAKELRESULT(BitBtn1Id, DC_HASDEFID);
+    case WM_ACTIVATE:
+      // A plain window keeps its focused control itself, around message boxes and other programs.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        if (const HWND focus = GetFocus(); focus != nullptr && IsChild(window_, focus)) focus_ = focus;
+      } else {
+        RestoreFocus();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      RestoreFocus();
+      return 0;
+    case WM_DESTROY:
+      window_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
+
+void Win32Form1::Command(int component) {
+  if (component == BitBtn1Id) form_.BitBtn1Click();
+  if (component == SpeedButton1Id) form_.SpeedButton1Click();
+}
+
+void Win32Form1::RestoreFocus() { SetFocus(focus_ != nullptr ? focus_ : BitBtn1); }
+
+std::string Win32Form1::Edit1Text() const {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Edit1)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(Edit1, text.data(), static_cast<int>(text.size()))));
+  return platform::FileNameFromWide(text);
+}
+
+void Win32Form1::SetEdit1Text(const std::string& path) { SetWindowTextW(Edit1, platform::WideFromFileName(path).c_str()); }
+
+void Win32Form1::SetMemo1Lines(std::string_view lines) {
+  const std::wstring text = ControlText(lines);
+  SendMessageW(Memo1, WM_SETREDRAW, FALSE, 0);
+  SetWindowTextW(Memo1, text.c_str());
+  const auto end = static_cast<WPARAM>(text.size());
+  SendMessageW(Memo1, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(Memo1, WM_SETREDRAW, TRUE, 0);
+  SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);
+  InvalidateRect(Memo1, nullptr, TRUE);
+}
+
+std::optional<std::string> Win32Form1::ExecuteOpenDialog(const std::string& fileName) {
+  const std::optional<std::wstring> chosen = openDialog_->Execute(window_, platform::WideFromFileName(fileName));
+  if (!chosen) return std::nullopt;
+  return platform::FileNameFromWide(*chosen);
+}
+
+void Win32Form1::ShowCompletionMessage(const migration::CompletionMessage& message) {
+  std::wstring text = platform::WideFromWindows1252(message.lead) + platform::WideFromFileName(message.scriptPath) +
+                      platform::WideFromWindows1252(message.tail);
+  for (wchar_t& c : text) {
+    if (c == L'\r') c = L'\n';
+  }
+  messageBoxes_->ShowCompletion(window_, title_, text);
+}
+
+void Win32Form1::ShowErrorMessage(std::string_view text) {
+  messageBoxes_->ShowError(window_, title_, platform::WideFromWindows1252(text));
+}
+
+void Win32Form1::SetBusy(bool busy) {
+  if (busy) {
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return;
+  }
+  MSG dropped;
+  while (PeekMessageW(&dropped, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  while (PeekMessageW(&dropped, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+int RunMessageLoop(HWND window) {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace window::win32
