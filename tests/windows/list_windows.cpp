@@ -1,0 +1,53 @@
+// Prints the visible top-level windows of the Wine session it runs in, one a line:
+// title, a TAB, and the texts of their static controls joined by " | ", in UTF-8.
+// The window test under Wine reads it to see which boxes are up and what they say.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  for (wchar_t& c : text) {
+    if (c == L'\n' || c == L'\r' || c == L'\t') c = L' ';
+  }
+  return text;
+}
+
+BOOL CALLBACK AddStaticText(HWND child, LPARAM texts) {
+  wchar_t kind[32] = {};
+  GetClassNameW(child, kind, 32);
+  if (lstrcmpiW(kind, L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
+    auto& joined = *reinterpret_cast<std::wstring*>(texts);
+    if (!joined.empty()) joined += L" | ";
+    joined += TextOf(child);
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+  if (!IsWindowVisible(window) || GetWindowTextLengthW(window) == 0) return TRUE;
+  std::wstring texts;
+  EnumChildWindows(window, &AddStaticText, reinterpret_cast<LPARAM>(&texts));
+  std::printf("%s\t%s\n", Utf8(TextOf(window)).c_str(), Utf8(texts).c_str());
+  return TRUE;
+}
+
+}  // namespace
+
+int main() {
+  EnumWindows(&PrintWindow, 0);
+  return 0;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# MigrarMedicos.exe as a user meets it under Wine, on a virtual screen: a register's path
+# typed into Edit1 and Enter, the completion box with the application title, closed with
+# Enter; the script equal to the Linux program's, byte for byte; then a missing file and
+# its error box. Wine's virtual desktop draws the window with Windows' own frame at its
+# exact size, so a picture of it can go into the README.
+# Usage: window_under_wine.sh WINE_RUN MIGRARMEDICOS_EXE LIST_WINDOWS_EXE LINUX_BUILD_DIR EXAMPLE_REGISTER [PICTURE.png]
+set -uo pipefail
+wine_run=$1 exe=$2 list_windows=$3 host=$4 example=$5 picture=${6:-}
+work=$(mktemp -d)
+failures=0 passed=0
+export MIGRAR_WINE_SCREEN=desktop
+prefix=$("$wine_run" --prefix)
+drovante=$prefix/drive_c/Drovante
+screen_pid='' program_pid=''
+
+finish() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  WINEPREFIX=$prefix "$("$wine_run" --server)" -k 2>/dev/null
+  [ -n "$screen_pid" ] && kill "$screen_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
+  fi
+}
+
+windows() { "$wine_run" "$list_windows" 2>/dev/null | tr -d '\r'; }
+
+# Waits up to 60 s until a window titled $1 whose texts hold $2 is up (or, with "gone", is not).
+wait_for() {
+  local title=$1 text=$2 state=${3:-up} tries
+  for tries in $(seq 1 120); do
+    if windows | grep -F -- "$title	" | grep -qF -- "$text"; then
+      [ "$state" = up ] && return 0
+    else
+      [ "$state" = gone ] && return 0
+    fi
+    sleep 0.5
+  done
+  return 1
+}
+
+# A free display of its own, so that nothing of the user's screen is touched.
+exec 8>"$work/display"
+Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+screen_pid=$!
+for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 "$work/display")
+
+mkdir -p "$drovante" "$prefix/drive_c/Dados"
+rm -f "$drovante/MedicosAtivos.sql"
+cp "$example" "$work/MEDICOS.TXT"
+cp "$example" "$prefix/drive_c/Dados/MEDICOS.TXT"
+"$wine_run" "$exe" >/dev/null 2>&1 &
+program_pid=$!
+form_title='  Migrar médicos do CRM para o DROVANTE'
+wait_for "$form_title" "Arquivo texto do Conselho Regional" || { echo "FAILED the window did not appear"; exit 1; }
+desktop=$(xdotool search --name 'Wine desktop' | head -n 1)
+xdotool windowactivate --sync "$desktop" 2>/dev/null || xdotool windowfocus "$desktop"
+sleep 1
+
+# Focus starts on the button; TAB moves it to Edit1. ASCII paths: xdotool loses some
+# non-ASCII key presses under Wine.
+register='C:\Dados\MEDICOS.TXT'
+xdotool key --delay 100 Tab
+xdotool type --delay 40 "$register"
+xdotool key Return
+if wait_for Migrarmedicos "Foi criado o arquivo"; then
+  passed=$((passed + 1))
+  check "completion text" 'Foi criado o arquivo "C:\Drovante\MedicosAtivos.sql" contendo o script a ser executado no IBExpert para carregar o cadastro de médicos do DROVANTE.' \
+    "$(windows | grep -F 'Migrarmedicos	' | cut -f 2)"
+  xdotool key Return
+  wait_for Migrarmedicos "" gone && passed=$((passed + 1)) || { failures=$((failures + 1)); echo "FAILED Enter did not close the completion box"; }
+else
+  failures=$((failures + 1))
+  echo "FAILED no completion box; windows up:"; windows
+fi
+"$host/cli/migrar-medicos" -q -o "$work/linux.sql" "$work/MEDICOS.TXT"
+if cmp -s "$drovante/MedicosAtivos.sql" "$work/linux.sql"; then
+  passed=$((passed + 1))
+else
+  failures=$((failures + 1))
+  echo "FAILED the window's script differs from the Linux program's"
+fi
+if [ -n "$picture" ]; then
+  sleep 1
+  import -window "$desktop" -crop 482x457+406+124 +repage "$picture" && echo "saved $picture"
+fi
+
+# A missing register: the error box, with its full stop; the window goes on.
+xdotool key --delay 100 Home shift+End
+xdotool type --delay 40 'C:\Dados\FALTA.TXT'
+xdotool key Return
+if wait_for Migrarmedicos "File not found."; then
+  passed=$((passed + 1))
+  xdotool key Return
+  wait_for Migrarmedicos "" gone && passed=$((passed + 1)) || { failures=$((failures + 1)); echo "FAILED Enter did not close the error box"; }
+else
+  failures=$((failures + 1))
+  echo "FAILED no error box; windows up:"; windows
+fi
+check "the window goes on" "1" "$(windows | grep -cF "$form_title	")"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
