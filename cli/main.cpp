@@ -23,8 +23,9 @@ constexpr int BrokenPipe = 109;
 class TerminalServices : public migration::RunServices {
  public:
   explicit TerminalServices(bool quiet) : quiet_(quiet) {
-    if (!quiet_) progress_.emplace(platform::StandardOutputIsTerminal() ? platform::Utf8Table::Controls::Visible
-                                                                        : platform::Utf8Table::Controls::AsTheyAre);
+    if (!quiet_)
+      progress_.emplace(platform::StandardOutputIsTerminal() ? platform::Utf8Table::Controls::Visible
+                                                             : platform::Utf8Table::Controls::AsTheyAre);
   }
 
   void ClearProgressList() override {}
@@ -32,8 +33,8 @@ class TerminalServices : public migration::RunServices {
   void ShowCompletionMessage(const migration::CompletionMessage& message) override {
     if (quiet_) return;
     const platform::Utf8Table& words = platform::Utf8Table::For(platform::Utf8Table::Controls::AsTheyAre);
-    std::string text =
-        words.Convert(message.lead) + platform::Utf8FromFileName(message.scriptPath) + words.Convert(message.tail) + '\n';
+    std::string text = words.Convert(message.lead) + platform::Utf8FromFileName(message.scriptPath) +
+                       words.Convert(message.tail) + '\n';
     for (char& c : text) {
       if (c == '\r') c = '\n';
     }

@@ -140,8 +140,8 @@ std::string CheckNameNormalisation(std::string_view name) {
   const std::string normalised(migration::NormaliseDoctorName(name.substr(0, migration::FieldLimit), buffer));
   if (normalised.size() > migration::FieldLimit) return "a name is longer than the field limit";
   if (normalised.find('\'') != std::string::npos) return "a name holds a quote";
-  if (!normalised.empty() && (static_cast<unsigned char>(normalised.front()) <= 32 ||
-                              static_cast<unsigned char>(normalised.back()) <= 32)) {
+  if (!normalised.empty() &&
+      (static_cast<unsigned char>(normalised.front()) <= 32 || static_cast<unsigned char>(normalised.back()) <= 32)) {
     return "a name begins or ends with a blank";
   }
   if (migration::FormatDoctorName(name).size() > name.size()) return "formatting lengthened a name";

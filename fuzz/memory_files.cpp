@@ -51,7 +51,8 @@ ssize_t Read(int fd, void* buffer, size_t size) {
   Descriptor* descriptor = Find(fd);
   if (descriptor == nullptr) return Failed(EBADF);
   const std::string& bytes = disk.files[descriptor->path];
-  const std::size_t count = std::min({size, disk.readPiece, bytes.size() - std::min(bytes.size(), descriptor->position)});
+  const std::size_t count =
+      std::min({size, disk.readPiece, bytes.size() - std::min(bytes.size(), descriptor->position)});
   if (count > 0) std::memcpy(buffer, bytes.data() + descriptor->position, count);
   descriptor->position += count;
   return static_cast<ssize_t>(count);
@@ -119,8 +120,8 @@ int Unlink(const char* path) { return disk.files.erase(path) == 1 ? 0 : Failed(E
 
 MemoryFiles::MemoryFiles() {
   disk = Disk{};
-  Os() = platform::posix::SystemCalls{&Open,     &Read,     &Write,      &Close, &FileStatus, &PathStatus,
-                                      &Lock,     &Truncate, &ChangeMode, &Sync,  &Rename,     &Unlink};
+  Os() = platform::posix::SystemCalls{&Open, &Read,     &Write,      &Close, &FileStatus, &PathStatus,
+                                      &Lock, &Truncate, &ChangeMode, &Sync,  &Rename,     &Unlink};
 }
 
 MemoryFiles::~MemoryFiles() { disk = Disk{}; }

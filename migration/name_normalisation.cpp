@@ -39,11 +39,11 @@ constexpr ByteMap AccentFoldingMap() {
   auto fold = [&map](int from, char to) { map[static_cast<std::size_t>(from)] = to; };
   fold('\'', '`');
   for (int b : {0xC0, 0xC1, 0xC2, 0xC3}) fold(b, 'A');  // À Á Â Ã
-  fold(0xC7, 'C');                                     // Ç
-  for (int b : {0xC9, 0xCA}) fold(b, 'E');             // É Ê
-  fold(0xCD, 'I');                                     // Í
-  for (int b : {0xD3, 0xD4, 0xD5}) fold(b, 'O');       // Ó Ô Õ
-  for (int b : {0xDA, 0xDC}) fold(b, 'U');             // Ú Ü
+  fold(0xC7, 'C');                                      // Ç
+  for (int b : {0xC9, 0xCA}) fold(b, 'E');              // É Ê
+  fold(0xCD, 'I');                                      // Í
+  for (int b : {0xD3, 0xD4, 0xD5}) fold(b, 'O');        // Ó Ô Õ
+  for (int b : {0xDA, 0xDC}) fold(b, 'U');              // Ú Ü
   return map;
 }
 
@@ -95,7 +95,7 @@ char* FinishWord(char* start, char* end) {
 // A word already written out, with what decides its fate once it proves to be a middle word.
 struct WrittenWord {
   char* start = nullptr;
-  std::size_t size = 0;         // as it stood in the name
+  std::size_t size = 0;  // as it stood in the name
   bool particle = false;
   bool beginsWithBlank = false;
 };

@@ -52,7 +52,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   if (streams.input == "-") {
     posix_spawn_file_actions_addclose(&actions, 0);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 0, streams.input.empty() ? "/dev/null" : streams.input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, streams.input.empty() ? "/dev/null" : streams.input.c_str(), O_RDONLY,
+                                     0);
   }
   if (streams.output == "-") {
     posix_spawn_file_actions_addclose(&actions, 1);
@@ -217,9 +218,9 @@ TEST_F(CommandLineProgramTest, DefaultScriptGoesToTheDrovanteFolderOfHome) {
 }
 
 TEST_F(CommandLineProgramTest, UsageErrorsExitTwo) {
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},
-                                                    std::vector<std::string>{"a.txt", "b.txt"},
-                                                    std::vector<std::string>{"-o"}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"a.txt", "b.txt"},
+        std::vector<std::string>{"-o"}}) {
     const Outcome outcome = RunProgram(arguments);
     EXPECT_EQ(outcome.exitCode, 2) << arguments[0];
     EXPECT_NE(outcome.err.find("Usage: migrar-medicos"), std::string::npos);
@@ -333,7 +334,8 @@ long PeakMemoryKiB(pid_t pid) {
 TEST_F(CommandLineProgramTest, ALineThatNeverEndsIsReadInConstantMemory) {
   WriteFile(scriptPath, WorkedScript());
   TempFolder capture;
-  const pid_t pid = Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "/dev/zero"}, {}, capture.File("out"), capture.File("err"), {});
+  const pid_t pid =
+      Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "/dev/zero"}, {}, capture.File("out"), capture.File("err"), {});
   ASSERT_GT(pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const long early = PeakMemoryKiB(pid);
@@ -384,7 +386,8 @@ TEST_F(CommandLineProgramTest, AKilledRunLeavesTheEarlierScriptWhole) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const pid_t writer = StallingWriter(fifo, LargeRegister(), 30);
   TempFolder capture;
-  const pid_t run = Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "-"}, {fifo, ""}, capture.File("out"), capture.File("err"), {});
+  const pid_t run =
+      Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "-"}, {fifo, ""}, capture.File("out"), capture.File("err"), {});
   for (int wait = 0; wait < 200 && !(FileExists(leftover) && std::filesystem::file_size(leftover) > 0); ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -453,7 +456,8 @@ class AccessRightsTest : public CommandLineProgramTest {
     program = folder.File("migrar-medicos");
     std::filesystem::copy_file(MIGRAR_CLI, program);
     if (geteuid() == 0) {
-      if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv: access rights not tested";
+      if (access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as root without setpriv: access rights not tested";
       prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
       program = "/usr/bin/setpriv";
     }
@@ -491,7 +495,8 @@ TEST_F(AccessRightsTest, UnderAProcessLimitOfOneTheRunWritesTheSameScript) {
 #endif
   if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit on this machine";
   std::string content;
-  for (int i = 0; i < 20'000; ++i) content += std::to_string(10'000 + i) + "\txMARIA DA SILVA\t" + (i % 2 ? "ATIVO" : "INATIVO") + "\r\n";
+  for (int i = 0; i < 20'000; ++i)
+    content += std::to_string(10'000 + i) + "\txMARIA DA SILVA\t" + (i % 2 ? "ATIVO" : "INATIVO") + "\r\n";
   WriteFile(registerPath, content);
   std::filesystem::permissions(registerPath, std::filesystem::perms::all);
   const std::string expectedPath = folder.File("expected.sql");

@@ -10,7 +10,8 @@ namespace {
 
 std::vector<std::filesystem::path> CorpusFiles(const char* target) {
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(MIGRAR_TEST_DATA) + "/fuzz-corpus/" + target)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(MIGRAR_TEST_DATA) + "/fuzz-corpus/" + target)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
   return files;

@@ -226,8 +226,9 @@ TEST(StatementLineTest, TheLongestValuesFitAndLongerOnesAreCut) {
     EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), c.expected);
   }
   detail::ProgressLine line;
-  EXPECT_EQ(line.Build(~std::uint64_t{0}, std::string(300, 'C'), std::string(300, 'N')),
-            std::to_string(~std::uint64_t{0}) + " -> CRM: " + std::string(200, 'C') + "   Nome: " + std::string(200, 'N'));
+  EXPECT_EQ(
+      line.Build(~std::uint64_t{0}, std::string(300, 'C'), std::string(300, 'N')),
+      std::to_string(~std::uint64_t{0}) + " -> CRM: " + std::string(200, 'C') + "   Nome: " + std::string(200, 'N'));
 }
 
 TEST_F(MigrationRunTest, AQuietRunStillClearsTheListAndWritesTheScript) {
@@ -244,7 +245,8 @@ TEST(CompletionMessageTest, NamesTheScriptOnThreeLinesAndHandsItsPathApart) {
   EXPECT_EQ(message.Text(),
             "Foi criado o arquivo \"C:\\Drovante\\MedicosAtivos.sql\"\r"
             "contendo o script a ser executado no IBExpert para\r"
-            "carregar o cadastro de m\xE9" "dicos do DROVANTE.");
+            "carregar o cadastro de m\xE9"
+            "dicos do DROVANTE.");
   EXPECT_EQ(message.lead, "Foi criado o arquivo \"");
   EXPECT_EQ(message.scriptPath, "C:\\Drovante\\MedicosAtivos.sql");
 }

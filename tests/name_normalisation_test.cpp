@@ -22,10 +22,9 @@ void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
 class FormatDoctorNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(FormatDoctorNameTest, GivesTheShortName) {
-  EXPECT_EQ(FormatDoctorName(GetParam().input), GetParam().expected);
-}
+TEST_P(FormatDoctorNameTest, GivesTheShortName) { EXPECT_EQ(FormatDoctorName(GetParam().input), GetParam().expected); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Names, FormatDoctorNameTest,
     ::testing::Values(
@@ -54,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Empty", "", ""},
         NameCase{"BlanksOnly", " \t \x01 ", ""}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+// clang-format on
 
 TEST(FormatDoctorNameTest, ANameOfMoreThanSixtyWordsKeepsEveryWord) {
   std::string name = "ANA";
@@ -101,6 +101,7 @@ TEST(FoldAccentsTest, LeavesEveryOtherByte) {
 }
 
 TEST(NormaliseDoctorNameTest, StripsFoldsAndFormats) {
+  // clang-format off
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"DRA. MARIA DAS GRA\xC7" "AS PEREIRA LIMA", "Maria das Gracas P. Lima"},
       {"DR. JO\xC3O D'\xC1VILA", "Joao D`avila"},
@@ -108,6 +109,7 @@ TEST(NormaliseDoctorNameTest, StripsFoldsAndFormats) {
       {"  DR. JOSE", "Dr. Jose"},
       {"D'AVILA MARCOS", "D`avila Marcos"},
   };
+  // clang-format on
   for (const auto& [input, expected] : cases) EXPECT_EQ(Normalised(input), expected) << input;
 }
 

@@ -33,6 +33,7 @@ TEST_P(SplitRegisterLineTest, CutsTheThreeFields) {
   EXPECT_EQ(record.Status, GetParam().status);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, SplitRegisterLineTest,
     ::testing::Values(
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NulAndControlBytesKept", std::string("1\0\t\x01N\0A\tATIVO\t", 14), std::string("1\0", 2),
                   std::string("N\0A", 3), "ATIVO"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+// clang-format on
 
 TEST(SplitRegisterLineTest, EachFieldKeepsItsFirstTwoHundredBytes) {
   const std::string crm(250, 'C'), name(300, 'N'), status(201, 'S');
@@ -122,6 +124,7 @@ class ReadLinesTest : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(ReadLinesTest, SeesTheLinesOfTheFile) { EXPECT_EQ(LinesOf(GetParam().content), GetParam().lines); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadLinesTest,
     ::testing::Values(LinesCase{"LastLineWithoutBreak", "A\r\nB", {"A", "B"}},
@@ -137,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"CrAtTheEnd", "A\r", {"A"}},
                       LinesCase{"NulKept", std::string("A\0B\n", 4), {std::string("A\0B", 3)}}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+// clang-format on
 
 // A line much longer than a read keeps its fields, and the lines after it are read as
 // ever: only what the fields hold is kept of it.

@@ -53,11 +53,13 @@ TEST(WindowsCodeFromErrnoTest, MapsEachErrnoToItsCode) {
   TempFolder folder;
   const std::string inExistingFolder = folder.File("missing.txt");
   const std::string inMissingFolder = folder.File("missing/missing.txt");
+  // clang-format off
   const std::pair<int, int> cases[] = {
       {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},  {ENFILE, 4},   {EACCES, 5},
       {EPERM, 5},   {EISDIR, 5},       {EBADF, 6}, {EAGAIN, 32}, {ETXTBSY, 32}, {ENOSPC, 112},
       {EDQUOT, 112}, {EROFS, 19},      {EPIPE, 109}, {EIO, 1117}, {EPROTO, 10000 + EPROTO},
   };
+  // clang-format on
   for (const auto& [error, expected] : cases) EXPECT_EQ(posix::WindowsCodeFromErrno(error, nullptr), expected) << error;
   EXPECT_EQ(posix::WindowsCodeFromErrno(ENOENT, inExistingFolder.c_str()), 2);
   EXPECT_EQ(posix::WindowsCodeFromErrno(ENOENT, inMissingFolder.c_str()), 3);
@@ -107,7 +109,6 @@ TEST(OutputTextFileTest, WritesLargeAndSmallPiecesInOrder) {
   file.Close();
   EXPECT_EQ(ReadFile(folder.File("out.txt")), "a" + large + "b");
 }
-
 
 // Bytes built in the buffer keep their place among written ones, also where the room
 // asked for is more than the buffer has left and it is written out first.
@@ -170,11 +171,13 @@ TEST(OutputTextFileTest, AFailureWhileReplacingIsReportedAndLeavesTheFileAsItWas
     void (*fail)(posix::SystemCalls&);
     int code;
   };
+  // clang-format off
   const Case cases[] = {
       {"close", [](posix::SystemCalls& os) { os.close = [](int fd) { ::close(fd); errno = EIO; return -1; }; }, 1117},
       {"fsync", [](posix::SystemCalls& os) { os.fsync = [](int) { errno = EIO; return -1; }; }, 1117},
       {"rename", [](posix::SystemCalls& os) { os.rename = [](const char*, const char*) { errno = EACCES; return -1; }; }, 5},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TempFolder folder;
     const std::string path = folder.File("out.txt");

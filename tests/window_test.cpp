@@ -7,11 +7,11 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLocale>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -94,7 +94,7 @@ class WindowTest : public QObject {
     auto dialog = std::make_unique<ScriptedOpenDialog>();
     openDialog = dialog.get();
     form = std::make_unique<QtForm1>(folder->File("MedicosAtivos.sql"), std::move(dialog),
-                                    std::make_unique<RecordedBoxes>(shown));
+                                     std::make_unique<RecordedBoxes>(shown));
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
   }
@@ -114,7 +114,8 @@ class WindowTest : public QObject {
     QCOMPARE(lines[14], QStringLiteral("   3)  Descompacte o arquivo baixado antes de usá-lo na migração"));
     QCOMPARE(lines[15], QStringLiteral("        porque ele vem COMPACTADO."));
     QCOMPARE(lines[16], QString(9, QLatin1Char(' ')));
-    for (int empty : {0, 2, 4, 6, 8, 10, 13, 17, 18}) QVERIFY2(lines[empty].isEmpty(), qPrintable(QString::number(empty)));
+    for (int empty : {0, 2, 4, 6, 8, 10, 13, 17, 18})
+      QVERIFY2(lines[empty].isEmpty(), qPrintable(QString::number(empty)));
   }
 
   void componentsSitWhereTheLayoutPutsThem() {
@@ -171,7 +172,8 @@ class WindowTest : public QObject {
     QCOMPARE(shown[0].kind, QStringLiteral("completion"));
     QCOMPARE(shown[0].memoText, form->Memo1->toPlainText());
     QCOMPARE(shown[0].title, QApplication::applicationName());
-    QCOMPARE(shown[0].text, QStringLiteral("Foi criado o arquivo \"") + QString::fromStdString(folder->File("MedicosAtivos.sql")) +
+    QCOMPARE(shown[0].text, QStringLiteral("Foi criado o arquivo \"") +
+                                QString::fromStdString(folder->File("MedicosAtivos.sql")) +
                                 QStringLiteral("\"\ncontendo o script a ser executado no IBExpert para\n"
                                                "carregar o cadastro de médicos do DROVANTE."));
     QCOMPARE(ReadFile(folder->File("MedicosAtivos.sql")).substr(0, 6), std::string("Insert"));
@@ -203,7 +205,8 @@ class WindowTest : public QObject {
     other.Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
     other.BitBtn1->click();
     QCOMPARE(boxes.size(), size_t{1});
-    QVERIFY2(boxes[0].text.contains(QStringLiteral("/Área de Trabalho/MedicosAtivos.sql\"\n")), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("/Área de Trabalho/MedicosAtivos.sql\"\n")),
+             qPrintable(boxes[0].text));
     QVERIFY(boxes[0].text.endsWith(QStringLiteral("carregar o cadastro de médicos do DROVANTE.")));
   }
 
@@ -351,8 +354,9 @@ class WindowTest : public QObject {
       busyWhileReading = BusyCursorShows();
       const QPointF inside(5, 5);
       for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QCoreApplication::postEvent(running->BitBtn1, new QMouseEvent(type, inside, running->BitBtn1->mapToGlobal(inside),
-                                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(running->BitBtn1,
+                                    new QMouseEvent(type, inside, running->BitBtn1->mapToGlobal(inside), Qt::LeftButton,
+                                                    Qt::LeftButton, Qt::NoModifier));
       }
       QCoreApplication::postEvent(running->BitBtn1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
       return realRead(fd, buffer, size);
@@ -380,16 +384,23 @@ class WindowTest : public QObject {
   void applicationTitleComesFromTheExecutableName_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("folder and extension") << "/opt/drovante/MIGRAR.EXE" << "Migrar";
-    QTest::newRow("first full stop") << "C:\\Drovante\\MigrarMedicos.v2.exe" << "Migrarmedicos";
-    QTest::newRow("no extension") << "/usr/bin/MigrarMedicos" << "Migrarmedicos";
-    QTest::newRow("lower-case first") << "migrar-medicos" << "migrar-medicos";
-    QTest::newRow("accented") << "/x/MÉDICOS.exe" << "Médicos";
+    QTest::newRow("folder and extension") << "/opt/drovante/MIGRAR.EXE"
+                                          << "Migrar";
+    QTest::newRow("first full stop") << "C:\\Drovante\\MigrarMedicos.v2.exe"
+                                     << "Migrarmedicos";
+    QTest::newRow("no extension") << "/usr/bin/MigrarMedicos"
+                                  << "Migrarmedicos";
+    QTest::newRow("lower-case first") << "migrar-medicos"
+                                      << "migrar-medicos";
+    QTest::newRow("accented") << "/x/MÉDICOS.exe"
+                              << "Médicos";
   }
   void applicationTitleComesFromTheExecutableName() {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    const auto lower = [](const std::u16string& text) { return QString::fromStdU16String(text).toLower().toStdU16String(); };
+    const auto lower = [](const std::u16string& text) {
+      return QString::fromStdU16String(text).toLower().toStdU16String();
+    };
     QCOMPARE(QString::fromStdU16String(window::ApplicationTitle(path.toStdU16String(), lower)), title);
   }
 

@@ -145,7 +145,7 @@ TEST_F(WindowTest, ComponentsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(Place(frame), Place(layout::Form1Bounds));
   EXPECT_EQ(TextOf(form->Handle()), L"  Migrar m\u00e9dicos do CRM para o DROVANTE");
   const std::pair<HWND, const layout::Component*> components[] = {
-      {form->Label1, &layout::Label1}, {form->Edit1, &layout::Edit1},   {form->SpeedButton1, &layout::SpeedButton1},
+      {form->Label1, &layout::Label1},   {form->Edit1, &layout::Edit1}, {form->SpeedButton1, &layout::SpeedButton1},
       {form->BitBtn1, &layout::BitBtn1}, {form->Memo1, &layout::Memo1},
   };
   for (const auto& [control, component] : components) {
@@ -219,8 +219,9 @@ TEST_F(WindowTest, MemoWrapsWithoutScrollBarsOrLimitAndTakesEnter) {
 TEST_F(WindowTest, ARunFillsMemoAndShowsTheCompletionMessage) {
   WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
   Run(folder.File("MEDICOS.TXT"));
-  const std::wstring lines = L"00001 -> CRM: 301   Nome: Jose Carlos S. Santos\r\n"
-                             L"00002 -> CRM: 303   Nome: Maria de Lourdes Pereira";
+  const std::wstring lines =
+      L"00001 -> CRM: 301   Nome: Jose Carlos S. Santos\r\n"
+      L"00002 -> CRM: 303   Nome: Maria de Lourdes Pereira";
   EXPECT_EQ(TextOf(form->Memo1), lines);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, L"completion");
@@ -235,9 +236,11 @@ TEST_F(WindowTest, ARunFillsMemoAndShowsTheCompletionMessage) {
 // The texts read right whatever the machine's ANSI code page: they are converted from
 // Windows-1252 explicitly. A NUL byte does not cut the list short.
 TEST_F(WindowTest, ProgressLinesShowTheirAccentedBytesAndEveryLine) {
-  WriteFile(folder.File("MEDICOS.TXT"), std::string("9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n1\0\txANA\tATIVO\t\r\n", 39));
+  WriteFile(folder.File("MEDICOS.TXT"),
+            std::string("9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n1\0\txANA\tATIVO\t\r\n", 39));
   Run(folder.File("MEDICOS.TXT"));
-  EXPECT_EQ(TextOf(form->Memo1), L"00001 -> CRM: 9\u00e9   Nome: Jos\u00e9 Ant\u00f4nio\r\n00002 -> CRM: 1\ufffd   Nome: Ana");
+  EXPECT_EQ(TextOf(form->Memo1),
+            L"00001 -> CRM: 9\u00e9   Nome: Jos\u00e9 Ant\u00f4nio\r\n00002 -> CRM: 1\ufffd   Nome: Ana");
 }
 
 TEST_F(WindowTest, ALongListIsShownWholeWithItsEndInView) {
@@ -370,8 +373,8 @@ TEST_P(RealBoxesTest, HaveTheirIconsAndCloseWithEnterOrEsc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxesTest,
-                         ::testing::Values(BoxCase{false, VK_RETURN}, BoxCase{false, VK_ESCAPE}, BoxCase{true, VK_RETURN},
-                                           BoxCase{true, VK_ESCAPE}));
+                         ::testing::Values(BoxCase{false, VK_RETURN}, BoxCase{false, VK_ESCAPE},
+                                           BoxCase{true, VK_RETURN}, BoxCase{true, VK_ESCAPE}));
 
 TEST(ApplicationTitleTest, ComesFromTheExecutableName) {
   const std::pair<std::wstring, std::wstring> cases[] = {

@@ -8,6 +8,7 @@ namespace tools {
 namespace {
 
 // Names in capitals as the council writes them, accented capitals in Windows-1252.
+// clang-format off
 constexpr std::array<std::string_view, 24> FirstNames = {
     "JOS\xC9", "MARIA", "JO\xC3O", "ANA", "ANT\xD4NIO", "FRANCISCO", "CARLOS", "PAULO", "PEDRO", "LUCAS", "LU\xCDZA",
     "FERNANDA", "M\xC1RCIA", "S\xC9RGIO", "IN\xCAS", "C\xC9SAR", "\xC2NGELA", "\xC9RICO", "GON\xC7" "ALO", "RITA",
@@ -16,12 +17,13 @@ constexpr std::array<std::string_view, 27> Surnames = {
     "SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "RODRIGUES", "FERREIRA", "ALVES", "PEREIRA", "LIMA", "GOMES",
     "COSTA", "RIBEIRO", "MARTINS", "CARVALHO", "ARA\xDAJO", "CONCEI\xC7\xC3O", "D'\xC1VILA", "O'CONNOR",
     "BRAND\xC3O", "GON\xC7" "ALVES", "M\xDCLLER", "FALC\xC3O", "AZEV\xCA" "DO", "SAMPAIO", "TEIXEIRA", "D'ANGELO", "MU\xD1OZ"};
+// clang-format on
 constexpr std::array<std::string_view, 6> Particles = {"DE", "DA", "DO", "DAS", "DOS", "E"};
 constexpr std::array<std::string_view, 4> Titles = {"DR. ", "DRA. ", "DR. DRA. ", "RA. "};
-constexpr std::array<std::string_view, 7> Statuses = {"ATIVO",    "ATIVO",       "ATIVO",   "INATIVO",
+constexpr std::array<std::string_view, 7> Statuses = {"ATIVO",    "ATIVO",       "ATIVO",    "INATIVO",
                                                       "FALECIDO", "TRANSFERIDO", "CANCELADO"};
 constexpr std::array<std::string_view, 5> Cities = {"BELO HORIZONTE", "UBERL\xC2NDIA", "JUIZ DE FORA", "IPATINGA",
-                                                     "S\xC3O JO\xC3O DEL REI"};
+                                                    "S\xC3O JO\xC3O DEL REI"};
 
 }  // namespace
 
@@ -75,7 +77,9 @@ std::string RegisterGenerator::HostileLine() {
     case 1: line.insert(Pick(line.size()), "\x1A"); break;
     case 2: line.insert(Pick(line.size()), std::string(1, '\0')); break;
     case 3: line = "ABC" + std::to_string(Pick(1000)); break;
-    case 4: line = std::string(250, 'C') + "\t " + std::string(300, 'N') + "\tATIVO" + std::string(220, 'S') + "\tMG"; break;
+    case 4:
+      line = std::string(250, 'C') + "\t " + std::string(300, 'N') + "\tATIVO" + std::string(220, 'S') + "\tMG";
+      break;
     case 5: {
       std::string many = "99\t MARIA";
       for (int word = 0; word < 80; ++word) many += word % 5 == 0 ? " DA" : " XY";
@@ -97,7 +101,11 @@ std::string RegisterGenerator::HostileLine() {
       break;
     case 11: line = "7\t DR. \tATIVO\tMG"; break;
     case 12: line = "8\t JOS\xC9 \t SILVA\tATIVO"; break;
-    case 13: line = "\xBA" "12\xAA\t JOS\xC8 \xE7\xF1O \x80\xFF\tATIVO\tMG"; break;
+    case 13:
+      line =
+          "\xBA"
+          "12\xAA\t JOS\xC8 \xE7\xF1O \x80\xFF\tATIVO\tMG";
+      break;
     default: line = "'''\t ''' '' '\tATIVO\t"; break;
   }
   return line;

@@ -30,6 +30,7 @@ struct Component {
 
 // The main window: a sizeable frame with minimise and maximise buttons, in the colour of
 // a button's face, placed on the screen.
+// clang-format off
 inline constexpr Bounds Form1Bounds{406, 124, 482, 457};
 inline constexpr std::string_view Form1Caption = "  Migrar m\xE9" "dicos do CRM para o DROVANTE";
 inline constexpr int Form1FontHeight = SmallFont;
@@ -45,6 +46,7 @@ inline constexpr Component BitBtn1{"BitBtn1", {17, 74, 440, 33}, "Migrar m\xE9" 
 // The instructions, then the progress list: wraps, has no scroll bars and no length
 // limit, can be edited; Enter starts a new line and TAB moves the focus on.
 inline constexpr Component Memo1{"Memo1", {17, 136, 440, 257}, "", SmallFont};
+// clang-format on
 
 // The order in which TAB moves the focus; the first holds it when the window opens.
 inline constexpr std::array<const Component*, 3> FocusOrder = {&BitBtn1, &Edit1, &Memo1};

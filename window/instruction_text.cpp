@@ -8,7 +8,9 @@
 namespace window {
 
 std::string InstructionText() {
-  const std::string link = std::string("        ") + MIGRAR_COUNCIL_SITE + "/v2/sys-php/pesquisa-medicos/pesquisa-medicos1.php";
+  const std::string link =
+      std::string("        ") + MIGRAR_COUNCIL_SITE + "/v2/sys-php/pesquisa-medicos/pesquisa-medicos1.php";
+  // clang-format off
   const std::array<std::string_view, 19> lines = {
       "",
       "  INSTRU\xC7\xD5" "ES:",
@@ -30,6 +32,7 @@ std::string InstructionText() {
       "",
       "",
   };
+  // clang-format on
   std::string text(lines.front());
   for (std::size_t i = 1; i < lines.size(); ++i) {
     text += '\n';

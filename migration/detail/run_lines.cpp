@@ -46,7 +46,8 @@ char* PutStatementLine(std::string_view crm, std::string_view name, char* out) {
 
 std::string_view ProgressLine::Build(std::uint64_t number, std::string_view crm, std::string_view name) {
   char digits[24];
-  const auto length = static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), number).ptr - digits);
+  const auto length =
+      static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), number).ptr - digits);
   char* out = bytes_.data();
   for (std::size_t pad = length; pad < 5; ++pad) *out++ = '0';
   out = Put({digits, length}, out);

@@ -12,8 +12,8 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 int LockRange(int fd, struct flock* range) { return ::fcntl(fd, F_OFD_SETLK, range); }
 
 SystemCalls RealCalls() {
-  return SystemCalls{&OpenFile,   &::read,   &::write,  &::close,  &::fstat,  &::stat,
-                     &LockRange,  &::ftruncate, &::fchmod, &::fsync, &std::rename, &::unlink};
+  return SystemCalls{&OpenFile,  &::read,      &::write,  &::close, &::fstat,     &::stat,
+                     &LockRange, &::ftruncate, &::fchmod, &::fsync, &std::rename, &::unlink};
 }
 
 }  // namespace

@@ -66,10 +66,8 @@ class InputDropper : public QObject {
       case QEvent::MouseButtonDblClick:
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
-      case QEvent::Shortcut:
-        return true;
-      default:
-        return false;
+      case QEvent::Shortcut: return true;
+      default: return false;
     }
   }
 };
@@ -83,8 +81,9 @@ QString FromWindows1252(std::string_view bytes) {
 
 void SetApplicationTitle() {
   const std::u16string executable = QCoreApplication::applicationFilePath().toStdU16String();
-  const std::u16string title = ApplicationTitle(
-      executable, [](const std::u16string& text) { return QString::fromStdU16String(text).toLower().toStdU16String(); });
+  const std::u16string title = ApplicationTitle(executable, [](const std::u16string& text) {
+    return QString::fromStdU16String(text).toLower().toStdU16String();
+  });
   QCoreApplication::setApplicationName(QString::fromStdU16String(title));
 }
 
@@ -139,7 +138,9 @@ void QtForm1::ConnectHandlers() {
 
 std::string QtForm1::Edit1Text() const { return QFile::encodeName(Edit1->text()).toStdString(); }
 
-void QtForm1::SetEdit1Text(const std::string& path) { Edit1->setText(QFile::decodeName(QByteArray::fromStdString(path))); }
+void QtForm1::SetEdit1Text(const std::string& path) {
+  Edit1->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+}
 
 void QtForm1::SetMemo1Lines(std::string_view lines) {
   QString text = FromWindows1252(lines);
@@ -150,7 +151,8 @@ void QtForm1::SetMemo1Lines(std::string_view lines) {
 }
 
 std::optional<std::string> QtForm1::ExecuteOpenDialog(const std::string& fileName) {
-  const std::optional<QString> chosen = openDialog_->Execute(this, QFile::decodeName(QByteArray::fromStdString(fileName)));
+  const std::optional<QString> chosen =
+      openDialog_->Execute(this, QFile::decodeName(QByteArray::fromStdString(fileName)));
   if (!chosen) return std::nullopt;
   return QFile::encodeName(*chosen).toStdString();
 }

@@ -74,10 +74,8 @@ LRESULT CALLBACK SpeedButtonProcedure(HWND button, UINT message, WPARAM wParam, 
       }
       return 0;
     }
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    default:
-      return CallOriginal(button, message, wParam, lParam);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    default: return CallOriginal(button, message, wParam, lParam);
   }
 }
 
@@ -87,7 +85,8 @@ LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lP
   if (message == WM_GETDLGCODE) {
     result &= ~DLGC_WANTTAB;
     const auto* key = reinterpret_cast<const MSG*>(lParam);
-    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
+      result &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
   }
   return result;
 }
@@ -161,8 +160,8 @@ HWND Win32Form1::CreateComponent(const layout::Component& component, const wchar
                                  DWORD extendedStyle) {
   const layout::Bounds& bounds = component.bounds;
   const HWND control = CreateWindowExW(
-      extendedStyle, className, platform::WideFromWindows1252(component.caption).c_str(), style, bounds.left, bounds.top,
-      bounds.width, bounds.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(component))),
+      extendedStyle, className, platform::WideFromWindows1252(component.caption).c_str(), style, bounds.left,
+      bounds.top, bounds.width, bounds.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(component))),
       GetModuleHandleW(nullptr), nullptr);
   const HFONT font = component.fontHeight == layout::LargeFont ? largeFont_.get() : smallFont_.get();
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -180,8 +179,7 @@ LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
       return 0;
-    case DM_GETDEFID:
-      return MAKELRESULT(BitBtn1Id, DC_HASDEFID);
+    case DM_GETDEFID: return MAKELRESULT(BitBtn1Id, DC_HASDEFID);
     case WM_ACTIVATE:
       // A plain window keeps its focused control itself, around message boxes and other programs.
       if (LOWORD(wParam) == WA_INACTIVE) {
@@ -190,15 +188,12 @@ LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         RestoreFocus();
       }
       return 0;
-    case WM_SETFOCUS:
-      RestoreFocus();
-      return 0;
+    case WM_SETFOCUS: RestoreFocus(); return 0;
     case WM_DESTROY:
       window_ = nullptr;
       PostQuitMessage(0);
       return 0;
-    default:
-      return DefWindowProcW(window_, message, wParam, lParam);
+    default: return DefWindowProcW(window_, message, wParam, lParam);
   }
 }
 
@@ -215,7 +210,9 @@ std::string Win32Form1::Edit1Text() const {
   return platform::FileNameFromWide(text);
 }
 
-void Win32Form1::SetEdit1Text(const std::string& path) { SetWindowTextW(Edit1, platform::WideFromFileName(path).c_str()); }
+void Win32Form1::SetEdit1Text(const std::string& path) {
+  SetWindowTextW(Edit1, platform::WideFromFileName(path).c_str());
+}
 
 void Win32Form1::SetMemo1Lines(std::string_view lines) {
   const std::wstring text = ControlText(lines);
