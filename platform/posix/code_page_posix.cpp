@@ -16,7 +16,9 @@ char32_t CharacterOfWindows1252(unsigned char byte) {
     char* outAt = reinterpret_cast<char*>(out);
     std::size_t inLeft = sizeof in, outLeft = sizeof out;
     if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 0) {
-      return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<unsigned>(out[3]) << 24);
+      char32_t character = 0;
+      for (int i = 3; i >= 0; --i) character = character << 8 | out[i];
+      return character;
     }
   }
   // A byte the code page leaves undefined (or a system without the converter) stands for
