@@ -32,7 +32,13 @@ script="$work/MedicosAtivos.sql"
 
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")"
 check "missing register" "1 File not found." "$status $err"
-check "missing register leaves an empty script" "0" "$(stat -c %s "$script")"
+check "missing register with no earlier script leaves it empty" "0" "$(stat -c %s "$script")"
+
+# A failed run leaves the script of the run before it as it was, and nothing beside it.
+printf 'earlier script\r\n' >"$script"
+run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")"
+check "a failed run keeps the earlier script" "earlier script" "$(tr -d '\r' <"$script")"
+check "a failed run leaves no replacement behind" "no" "$([ -e "$script.incompleto" ] && echo yes || echo no)"
 
 run_exe -q -o "$(windows_path "$work/no-folder/MedicosAtivos.sql")" "$(windows_path "$work/MEDICOS.TXT")"
 check "missing script folder" "1 Invalid filename." "$status $err"
