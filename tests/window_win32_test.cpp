@@ -205,8 +205,7 @@ TEST_F(WindowTest, TheSpeedButtonOpensTheDialogWithoutTakingTheFocus) {
 
 TEST_F(WindowTest, MemoWrapsWithoutScrollBarsOrLimitAndTakesEnter) {
   const LONG style = GetWindowLongW(form->Memo1, GWL_STYLE);
-  EXPECT_NE(style & ES_MULTILINE, 0);
-  EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | ES_READONLY), 0);
+  EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0);
   EXPECT_GT(SendMessageW(form->Memo1, EM_GETLIMITTEXT, 0, 0), 1'000'000'000);
   SetFocus(form->Memo1);
   SendMessageW(form->Memo1, EM_SETSEL, 0, 0);
@@ -253,6 +252,36 @@ TEST_F(WindowTest, ALongListIsShownWholeWithItsEndInView) {
   DWORD start = 0, end = 0;
   SendMessageW(form->Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(form->Memo1)));
+}
+
+// The list is the user's to select, copy and edit, as in any text box.
+TEST_F(WindowTest, TheListIsSelectableCopyableAndEditable) {
+  WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
+  Run(folder.File("MEDICOS.TXT"));
+  // A drag over the first line's first characters, with the mouse.
+  SendMessageW(form->Memo1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 5));
+  SendMessageW(form->Memo1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 5));
+  SendMessageW(form->Memo1, WM_LBUTTONUP, 0, MAKELPARAM(40, 5));
+  DWORD start = 0, end = 0;
+  SendMessageW(form->Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_GT(end, 3u);
+  EXPECT_EQ(GetFocus(), form->Memo1);
+
+  SendMessageW(form->Memo1, EM_SETSEL, 0, -1);
+  SendMessageW(form->Memo1, WM_COPY, 0, 0);
+  ASSERT_TRUE(OpenClipboard(form->Handle()));
+  const auto* copied = static_cast<const wchar_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(std::wstring(copied), TextOf(form->Memo1));
+  GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
+  CloseClipboard();
+
+  SendMessageW(form->Memo1, WM_CHAR, L'x', 1);
+  SendMessageW(form->Memo1, WM_CHAR, L'\r', 1);
+  SendMessageW(form->Memo1, WM_CHAR, L'y', 1);
+  SendMessageW(form->Memo1, WM_CHAR, L'\b', 1);
+  EXPECT_EQ(TextOf(form->Memo1), L"x\r\n");
 }
 
 TEST_F(WindowTest, EnterOnTheButtonOrInTheFileNameStartsARun) {

@@ -1,10 +1,12 @@
 #include "window/win32/win32_form1.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/code_page.h"
 #include "window/application_title.h"
 #include "window/instruction_text.h"
+#include "window/win32/memo_control.h"
 
 namespace window::win32 {
 
@@ -23,16 +25,10 @@ int IdOf(const layout::Component& component) {
   return Memo1Id;
 }
 
-// Text for a control: Windows-1252 lines separated by LF, as the edit control wants them
-// (CR LF), a NUL byte shown as a character of its own.
+// Text for a control: Windows-1252 lines, a NUL byte shown as a character of its own.
 std::wstring ControlText(std::string_view lines) {
-  const std::wstring wide = platform::WideFromWindows1252(lines);
-  std::wstring text;
-  text.reserve(wide.size() + wide.size() / 32);
-  for (const wchar_t c : wide) {
-    if (c == L'\n') text += L'\r';
-    text += c == L'\0' ? NoCharacter : c;
-  }
+  std::wstring text = platform::WideFromWindows1252(lines);
+  std::replace(text.begin(), text.end(), L'\0', NoCharacter);
   return text;
 }
 
@@ -77,18 +73,6 @@ LRESULT CALLBACK SpeedButtonProcedure(HWND button, UINT message, WPARAM wParam, 
     case WM_GETDLGCODE: return DLGC_STATIC;
     default: return CallOriginal(button, message, wParam, lParam);
   }
-}
-
-// Memo1 takes Enter for a new line, but TAB moves the focus on.
-LRESULT CALLBACK MemoProcedure(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = CallOriginal(memo, message, wParam, lParam);
-  if (message == WM_GETDLGCODE) {
-    result &= ~DLGC_WANTTAB;
-    const auto* key = reinterpret_cast<const MSG*>(lParam);
-    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
-      result &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
-  }
-  return result;
 }
 
 void RegisterWindowClass() {
@@ -144,14 +128,10 @@ void Win32Form1::CreateComponents() {
   constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
   BitBtn1 = CreateComponent(layout::BitBtn1, L"BUTTON", Child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0);
   Edit1 = CreateComponent(layout::Edit1, L"EDIT", Child | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-  // No scroll bars and no ES_AUTOHSCROLL: long lines wrap.
-  Memo1 = CreateComponent(layout::Memo1, L"EDIT", Child | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                          WS_EX_CLIENTEDGE);
+  Memo1 = CreateComponent(layout::Memo1, MemoClass(), Child | WS_TABSTOP, WS_EX_CLIENTEDGE);
   Label1 = CreateComponent(layout::Label1, L"STATIC", Child | SS_LEFT | SS_NOPREFIX, 0);
   SpeedButton1 = CreateComponent(layout::SpeedButton1, L"BUTTON", Child | BS_PUSHBUTTON, 0);
   Subclass(SpeedButton1, &SpeedButtonProcedure);
-  Subclass(Memo1, &MemoProcedure);
-  SendMessageW(Memo1, EM_SETLIMITTEXT, 0, 0);  // the list has no length limit
   SetWindowTextW(Memo1, ControlText(InstructionText()).c_str());
   focus_ = BitBtn1;
 }
@@ -215,10 +195,9 @@ void Win32Form1::SetEdit1Text(const std::string& path) {
 }
 
 void Win32Form1::SetMemo1Lines(std::string_view lines) {
-  const std::wstring text = ControlText(lines);
   SendMessageW(Memo1, WM_SETREDRAW, FALSE, 0);
-  SetWindowTextW(Memo1, text.c_str());
-  const auto end = static_cast<WPARAM>(text.size());
+  SetWindowTextW(Memo1, ControlText(lines).c_str());
+  const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Memo1));
   SendMessageW(Memo1, EM_SETSEL, end, static_cast<LPARAM>(end));
   SendMessageW(Memo1, WM_SETREDRAW, TRUE, 0);
   SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);

@@ -1,0 +1,203 @@
+// Memo1's text on Windows: rows as the box wraps them, the view, the caret, editing.
+#include "window/win32/memo_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace window::win32 {
+namespace {
+
+using Move = MemoModel::Move;
+
+// Every character ten pixels wide, rows of ten characters, tab stops every four, three
+// rows in view.
+MemoModel Memo(std::u16string_view text) {
+  MemoModel memo;
+  memo.SetMeasures([](char16_t) { return 10; }, 40, 100, 3);
+  memo.SetText(text);
+  return memo;
+}
+
+// The rows in view, as the box shows them.
+std::vector<std::u16string> Shown(const MemoModel& memo) {
+  std::vector<std::u16string> rows;
+  for (const MemoModel::ShownRow& row : memo.ShownRows())
+    rows.push_back(memo.Text().substr(row.start, row.end - row.start));
+  return rows;
+}
+
+TEST(MemoModelTest, KeepsLineBreaksAsCrLfAndCountsLines) {
+  const MemoModel memo = Memo(u"a\nb\r\nc\rd");
+  EXPECT_EQ(memo.Text(), u"a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(memo.LineCount(), 4u);
+  EXPECT_EQ(Memo(u"").LineCount(), 1u);
+  EXPECT_EQ(Memo(u"a\r\n").LineCount(), 2u);
+}
+
+struct WrapCase {
+  const char* label;
+  std::u16string line;
+  std::vector<std::u16string> rows;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.label; }
+
+class MemoWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(MemoWrapTest, WrapsAsTheSystemsBoxDoes) {
+  MemoModel memo;
+  memo.SetMeasures([](char16_t) { return 10; }, 40, 100, 10);
+  memo.SetText(GetParam().line);
+  EXPECT_EQ(Shown(memo), GetParam().rows);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MemoWrapTest,
+    ::testing::Values(
+        WrapCase{"Fits", u"0123456789", {u"0123456789"}},
+        WrapCase{"AfterTheLastSpaceThatFits", u"abc defg hijkl", {u"abc defg ", u"hijkl"}},
+        WrapCase{"ALongWordIsCut", u"abcdefghijklmnop", {u"abcdefghij", u"klmnop"}},
+        WrapCase{"SpacesHangPastTheEdge", u"abcdefghij   k", {u"abcdefghij   ", u"k"}},
+        WrapCase{"TabsMoveToTheirStops", u"a\tb\tc\td", {u"a\tb\tc", u"\td"}},
+        WrapCase{"EmptyLine", u"", {u""}},
+        WrapCase{"EachLineOnItsOwn", u"ab\r\n\r\ncd", {u"ab", u"", u"cd"}}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+// clang-format on
+
+TEST(MemoModelTest, ShowsTheRowsFromTheTopAndScrollsByRows) {
+  MemoModel memo = Memo(u"one\r\ntwo three four five six\r\nseven\r\neight");
+  EXPECT_EQ(Shown(memo), (std::vector<std::u16string>{u"one", u"two three ", u"four five "}));
+  memo.ScrollRows(2);
+  EXPECT_EQ(Shown(memo), (std::vector<std::u16string>{u"four five ", u"six", u"seven"}));
+  memo.ScrollRows(100);
+  EXPECT_EQ(Shown(memo), (std::vector<std::u16string>{u"eight"}));
+  memo.ScrollRows(-1);
+  EXPECT_EQ(Shown(memo), (std::vector<std::u16string>{u"seven", u"eight"}));
+  memo.ScrollRows(-100);
+  EXPECT_EQ(memo.Top(), (MemoModel::RowPlace{0, 0}));
+}
+
+// The list of a national register: taken at once, its end put in view at once.
+TEST(MemoModelTest, AHugeListShowsItsEndWithoutLayingOutTheRest) {
+  std::u16string text;
+  for (int i = 0; i < 300'000; ++i) text += u"00001 -> CRM: 1   Nome: Ana\r\n";
+  text += u"last";
+  MemoModel memo = Memo(text);
+  memo.Select(memo.Text().size(), memo.Text().size());
+  memo.ScrollToCaret();
+  EXPECT_EQ(memo.LineCount(), 300'001u);
+  EXPECT_EQ(Shown(memo).back(), u"last");
+  EXPECT_EQ(memo.CaretPoint(), (std::pair<long, int>{2, 40}));
+}
+
+TEST(MemoModelTest, TheCaretMovesByCharactersRowsAndLines) {
+  MemoModel memo = Memo(u"ab\r\ncd efgh ijkl\r\nz");
+  memo.MoveCaret(Move::Right, false);
+  memo.MoveCaret(Move::Right, false);
+  EXPECT_EQ(memo.Caret(), 2u);
+  memo.MoveCaret(Move::Right, false);  // over the whole CR LF
+  EXPECT_EQ(memo.Caret(), 4u);
+  memo.MoveCaret(Move::Left, false);
+  EXPECT_EQ(memo.Caret(), 2u);
+  memo.MoveCaret(Move::Down, false);  // keeps the column: x 20 on "cd efgh "
+  EXPECT_EQ(memo.Caret(), 6u);
+  memo.MoveCaret(Move::Down, false);  // the wrapped row "ijkl"
+  EXPECT_EQ(memo.Caret(), 14u);
+  memo.MoveCaret(Move::Down, false);  // "z" is shorter: its end
+  EXPECT_EQ(memo.Caret(), 19u);
+  memo.MoveCaret(Move::Up, false);  // the column is remembered
+  EXPECT_EQ(memo.Caret(), 14u);
+  memo.MoveCaret(Move::RowStart, false);
+  EXPECT_EQ(memo.Caret(), 12u);
+  memo.MoveCaret(Move::Up, false);
+  memo.MoveCaret(Move::RowEnd, false);  // before the space the row wrapped after
+  EXPECT_EQ(memo.Caret(), 11u);
+  memo.MoveCaret(Move::TextEnd, true);
+  EXPECT_EQ(memo.SelectedText(), u" ijkl\r\nz");
+  memo.MoveCaret(Move::TextStart, false);
+  EXPECT_EQ(memo.Caret(), 0u);
+  EXPECT_EQ(memo.SelectedText(), u"");
+}
+
+TEST(MemoModelTest, TypingReplacesTheSelectionAndEnterStartsALine) {
+  MemoModel memo = Memo(u"abc\r\ndef");
+  memo.Select(1, 6);
+  memo.ReplaceSelection(u"X");
+  EXPECT_EQ(memo.Text(), u"aXef");
+  EXPECT_EQ(memo.LineCount(), 1u);
+  memo.ReplaceSelection(u"\r\n");
+  EXPECT_EQ(memo.Text(), u"aX\r\nef");
+  EXPECT_EQ(memo.LineCount(), 2u);
+  EXPECT_EQ(memo.Caret(), 4u);
+  memo.ReplaceSelection(u"1\n2\n");  // pasted with bare line feeds
+  EXPECT_EQ(memo.Text(), u"aX\r\n1\r\n2\r\nef");
+  EXPECT_EQ(memo.LineCount(), 4u);
+  memo.MoveCaret(Move::Down, false);  // on the last row: nowhere to go
+  EXPECT_EQ(memo.Caret(), 10u);
+}
+
+TEST(MemoModelTest, BackspaceAndDeleteTakeALineBreakWhole) {
+  MemoModel memo = Memo(u"ab\r\ncd\r\nef");
+  memo.Select(4, 4);
+  memo.DeleteBackward();
+  EXPECT_EQ(memo.Text(), u"abcd\r\nef");
+  EXPECT_EQ(memo.Caret(), 2u);
+  memo.Select(4, 4);
+  memo.DeleteForward();
+  EXPECT_EQ(memo.Text(), u"abcdef");
+  EXPECT_EQ(memo.LineCount(), 1u);
+  memo.SelectAll();
+  memo.DeleteForward();
+  EXPECT_EQ(memo.Text(), u"");
+  memo.DeleteBackward();
+  EXPECT_EQ(memo.Text(), u"");
+}
+
+TEST(MemoModelTest, LinesStayRightAfterEditsAnywhere) {
+  MemoModel memo = Memo(u"1\r\n22\r\n333\r\n4444");
+  memo.Select(4, 9);  // from inside "22" to inside "333"
+  memo.ReplaceSelection(u"x\r\ny\r\nz");
+  EXPECT_EQ(memo.Text(), u"1\r\n2x\r\ny\r\nz3\r\n4444");
+  memo.SelectAll();
+  memo.MoveCaret(Move::TextEnd, false);
+  memo.ScrollToCaret();
+  EXPECT_EQ(Shown(memo), (std::vector<std::u16string>{u"y", u"z3", u"4444"}));
+  EXPECT_EQ(memo.LineCount(), 5u);
+}
+
+TEST(MemoModelTest, NoOffsetFallsInsideALineBreak) {
+  MemoModel memo = Memo(u"ab\r\ncd");
+  memo.Select(3, 3);
+  EXPECT_EQ(memo.Caret(), 2u);
+  memo.Select(0, 100);
+  EXPECT_EQ(memo.Caret(), 6u);
+}
+
+TEST(MemoModelTest, ClicksFindTheNearestPlace) {
+  MemoModel memo = Memo(u"abcdefgh ijk\r\nxy");
+  EXPECT_EQ(memo.OffsetAt(0, 0), 0u);
+  EXPECT_EQ(memo.OffsetAt(0, 14), 1u);   // nearer the end of "a"
+  EXPECT_EQ(memo.OffsetAt(0, 500), 8u);  // past the row: before the space it wrapped after
+  EXPECT_EQ(memo.OffsetAt(1, 500), 12u);
+  EXPECT_EQ(memo.OffsetAt(2, 11), 15u);
+  EXPECT_EQ(memo.OffsetAt(9, 0), 14u);  // below the text: its last row
+  EXPECT_EQ(memo.XOf(14, 16), 20);
+}
+
+TEST(MemoModelTest, TheCaretPointIsCountedFromTheTop) {
+  MemoModel memo = Memo(u"a\r\nb\r\nc\r\nd\r\ne");
+  memo.Select(9, 9);                      // "d"
+  EXPECT_GE(memo.CaretPoint().first, 3);  // below the view
+  memo.ScrollToCaret();
+  EXPECT_EQ(memo.CaretPoint(), (std::pair<long, int>{2, 0}));
+  memo.Select(0, 0);
+  EXPECT_EQ(memo.CaretPoint().first, -1);
+  memo.MoveCaret(Move::PageDown, false);
+  EXPECT_EQ(memo.Caret(), 6u);
+}
+
+}  // namespace
+}  // namespace window::win32

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace window::win32 {
+
+// Memo1's text as the Windows face keeps it: lines ending in CR LF (as the system's edit
+// control keeps them), where each line wraps into rows at the box's width, which rows
+// are in view, and the caret and selection. Rows are found only for the lines that are
+// looked at, never for the whole text, so that a list of hundreds of thousands of lines
+// is taken at once. Written without the Windows API, so that it is tested anywhere.
+//
+// Offsets count UTF-16 units from the text's start, CR and LF included, as the edit
+// control counts them; the caret and the selection's ends never fall inside a CR LF.
+class MemoModel {
+ public:
+  // The width in pixels of one character; a TAB instead moves on to the next tab stop.
+  using CharWidth = std::function<int(char16_t)>;
+
+  // A row of the text: its line and its place among that line's rows.
+  struct RowPlace {
+    std::size_t line = 0;
+    std::size_t row = 0;
+    friend bool operator==(const RowPlace&, const RowPlace&) = default;
+    friend auto operator<=>(const RowPlace&, const RowPlace&) = default;
+  };
+  // A row in view: the characters [start, end) it shows.
+  struct ShownRow {
+    std::size_t start;
+    std::size_t end;
+  };
+
+  enum class Move { Left, Right, Up, Down, RowStart, RowEnd, TextStart, TextEnd, PageUp, PageDown };
+
+  MemoModel();
+
+  // The box's measures: character widths, the distance between tab stops, the width rows
+  // wrap at, and how many rows it shows.
+  void SetMeasures(CharWidth charWidth, int tabWidth, int rowWidth, int visibleRows);
+
+  // Replaces the text (any line breaks: CR LF, CR or LF) and puts the caret at its start.
+  void SetText(std::u16string_view text);
+  const std::u16string& Text() const { return text_; }
+  std::size_t LineCount() const { return lineStarts_.size(); }
+
+  std::size_t Caret() const { return caret_; }
+  std::size_t Anchor() const { return anchor_; }
+  std::size_t SelectionStart() const { return std::min(anchor_, caret_); }
+  std::size_t SelectionEnd() const { return std::max(anchor_, caret_); }
+  // Selects from `anchor` to `caret` (equal: no selection), each kept within the text.
+  void Select(std::size_t anchor, std::size_t caret);
+  void SelectAll() { Select(0, text_.size()); }
+  std::u16string SelectedText() const;
+
+  // Typing, pasting, Enter: the text replaces the selection (its line breaks become CR LF).
+  void ReplaceSelection(std::u16string_view text);
+  // Backspace and Delete: the selection, or the character (a whole CR LF) before or after the caret.
+  void DeleteBackward();
+  void DeleteForward();
+  // Moves the caret; `extend` keeps the anchor, as Shift does. Up and Down keep to the
+  // column the caret had before.
+  void MoveCaret(Move move, bool extend);
+
+  // The first row in view.
+  RowPlace Top() const { return top_; }
+  // Scrolls by `rows` (up when negative), without moving the caret.
+  void ScrollRows(long rows);
+  // Scrolls as little as puts the caret's row in view.
+  void ScrollToCaret();
+  // The rows in view, from the top.
+  std::vector<ShownRow> ShownRows() const;
+  // The caret's row counted from the top of the view (negative above it) and its x.
+  std::pair<long, int> CaretPoint() const;
+  // The offset nearest to `x` on the row `rowFromTop` rows below the top (negative: above).
+  std::size_t OffsetAt(long rowFromTop, int x) const;
+  // The x of `offset` on the row that starts at `rowStart`.
+  int XOf(std::size_t rowStart, std::size_t offset) const;
+
+ private:
+  std::size_t LineOf(std::size_t offset) const;
+  std::size_t LineStart(std::size_t line) const { return lineStarts_[line]; }
+  std::size_t LineEnd(std::size_t line) const;
+  std::vector<std::size_t> RowStarts(std::size_t line) const;
+  std::size_t RowCount(std::size_t line) const { return RowStarts(line).size(); }
+  ShownRow RowRange(RowPlace place) const;
+  RowPlace RowOf(std::size_t offset) const;
+  RowPlace Stepped(RowPlace place, long rows) const;
+  long RowsBetween(RowPlace from, RowPlace to) const;
+  int Advance(char16_t c, int x) const;
+  std::size_t OffsetInRow(RowPlace place, int x) const;
+  std::size_t Snapped(std::size_t offset) const;
+  void Replace(std::size_t from, std::size_t to, std::u16string_view with);
+  void KeepTopInText();
+
+  std::u16string text_;
+  std::vector<std::size_t> lineStarts_;
+  CharWidth charWidth_;
+  int tabWidth_ = 32;
+  int rowWidth_ = 1;
+  int visibleRows_ = 1;
+  std::size_t anchor_ = 0;
+  std::size_t caret_ = 0;
+  int preferredX_ = -1;  // the column Up and Down keep to; none until they are used
+  RowPlace top_;
+};
+
+}  // namespace window::win32
