@@ -1,11 +1,23 @@
 # The same conversion as a practitioner would write it in awk, for ordinary lines only
-# (no lone CR, no Ctrl-Z, no NUL). A yardstick for the benchmarks, not part of the product.
-# Run with LC_ALL=C so that case mapping touches ASCII letters only.
-BEGIN { FS = "\t" }
-{ sub(/\r$/, "") }
-$3 == "ATIVO" {
-  crm = substr($1, 1, 200)
-  name = substr(substr($2, 2), 1, 200)
+# (no lone CR, no Ctrl-Z, no NUL, no TAB inside a name). A yardstick for the benchmarks,
+# not part of the product. Run with LC_ALL=C so that case mapping touches ASCII letters only.
+# The fields are cut by hand: the byte after the first TAB is skipped whatever it is, a
+# TAB included, which awk's own field splitting would take for a separator.
+{
+  sub(/\r$/, "")
+  tab = index($0, "\t")
+  if (tab == 0) next
+  crm = substr($0, 1, tab - 1)
+  rest = substr($0, tab + 2)
+  tab = index(rest, "\t")
+  if (tab == 0) next
+  name = substr(rest, 1, tab - 1)
+  rest = substr(rest, tab + 1)
+  tab = index(rest, "\t")
+  status = tab ? substr(rest, 1, tab - 1) : rest
+  if (status != "ATIVO") next
+  crm = substr(crm, 1, 200)
+  name = substr(name, 1, 200)
   sub(/^DR\. /, "", name); sub(/^DRA\. /, "", name); sub(/^RA\. /, "", name)
   gsub(/'/, "`", name)
   gsub(/[\300\301\302\303]/, "A", name); gsub(/\307/, "C", name); gsub(/[\311\312]/, "E", name)

@@ -97,15 +97,22 @@ std::string CheckScript(std::string_view script, std::size_t progressLines) {
 // Registers meet reads of every size: one byte at a time, a few bytes, whole lines, the
 // file layer's own read size.
 constexpr std::array<std::size_t, 8> ReadPieces = {1, 2, 3, 7, 64, 1000, 65536, platform::InputTextFile::ReadSize};
+constexpr std::size_t MaxRegister = 384 * 1024;
 
 std::string CheckRegisterRun(std::string_view input) {
   if (input.size() < 2) return {};
-  const std::size_t piece = ReadPieces[static_cast<unsigned char>(input[0]) % ReadPieces.size()];
-  // Mostly a few times; now and then thousands, to fill the script's buffer again and again.
+  const std::string_view lines = input.substr(2);
+  // Mostly a few times; seldom (8 values in 256) up to 384 KiB, to fill the script's
+  // buffer again and again.
   const unsigned char repeatByte = static_cast<unsigned char>(input[1]);
-  const std::size_t repeats = repeatByte < 192 ? 1 + repeatByte % 8 : 64 * std::size_t{repeatByte - 191u};
+  std::size_t repeats = repeatByte < 248 ? 1 + repeatByte % 8 : std::size_t{64} << (repeatByte - 248);
+  repeats = std::max<std::size_t>(1, std::min(repeats, MaxRegister / std::max<std::size_t>(lines.size(), 1)));
   std::string registerBytes;
-  for (std::size_t i = 0; i < repeats; ++i) registerBytes += input.substr(2);
+  registerBytes.reserve(lines.size() * repeats);
+  for (std::size_t i = 0; i < repeats; ++i) registerBytes += lines;
+  // Short reads for short registers: a long one meets the ends of reads often enough.
+  std::size_t piece = ReadPieces[static_cast<unsigned char>(input[0]) % ReadPieces.size()];
+  if (registerBytes.size() > 64 * 1024) piece = std::max<std::size_t>(piece, 1000);
 
   const std::string registerPath = std::string(MemoryFiles::Folder) + "/MEDICOS.TXT";
   const std::string scriptPath = std::string(MemoryFiles::Folder) + "/MedicosAtivos.sql";

@@ -8,7 +8,7 @@ namespace fuzzing {
 #if !defined(_WIN32)
 // What must hold for any bytes at all, given to a whole run held in memory: the first
 // byte chooses the size of the register's reads, the second how many times the rest is
-// repeated to make the register (up to 4,096 times). The script and the progress lines must be what the
+// repeated to make the register (up to 384 KiB). The script and the progress lines must be what the
 // plain rules give, and the script's shape sound. Returns a description of the first
 // broken rule, or "" when every rule holds.
 std::string CheckRegisterRun(std::string_view input);

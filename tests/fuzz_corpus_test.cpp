@@ -19,7 +19,11 @@ std::vector<std::filesystem::path> CorpusFiles(const char* target) {
 
 #if !defined(_WIN32)
 TEST(FuzzCorpusTest, RegisterRunRulesHoldForEveryKeptInput) {
-  const auto files = CorpusFiles("register_run");
+  // register_run-replayed holds inputs too slow to seed the fuzzer with (a register of
+  // hundreds of kilobytes, which fills the script's buffer): they are replayed here only.
+  auto files = CorpusFiles("register_run");
+  const auto replayed = CorpusFiles("register_run-replayed");
+  files.insert(files.end(), replayed.begin(), replayed.end());
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) {
     EXPECT_EQ(fuzzing::CheckRegisterRun(testing_support::ReadFile(file.string())), "") << file;
