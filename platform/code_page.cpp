@@ -1,5 +1,7 @@
 #include "platform/code_page.h"
 
+#include "platform/detail/native_code_page.h"
+
 namespace platform {
 
 namespace {
@@ -31,7 +33,7 @@ std::string Utf8Of(char32_t character) {
 
 Utf8Table::Utf8Table(Controls controls) : entries_{} {
   for (std::size_t byte = 0; byte < entries_.size(); ++byte) {
-    const char32_t character = CharacterOfWindows1252(static_cast<unsigned char>(byte));
+    const char32_t character = native::CharacterOfWindows1252(static_cast<unsigned char>(byte));
     const bool hidden = controls == Controls::Visible && IsControl(character) && character != U'\t';
     const std::string utf8 = hidden ? VisibleControl(character) : Utf8Of(character);
     Entry& entry = entries_[byte];

@@ -48,9 +48,6 @@ class Utf8Table {
   std::array<Entry, 256> entries_;
 };
 
-// The character that the Windows-1252 byte stands for, as the system's converter reads it.
-char32_t CharacterOfWindows1252(unsigned char byte);
-
 // A file name, in the encoding the system gives file names, as UTF-8.
 std::string Utf8FromFileName(std::string_view fileName);
 

@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "platform/code_page.h"
+#include "platform/detail/native_code_page.h"
 
 namespace platform {
 
-char32_t CharacterOfWindows1252(unsigned char byte) {
+char32_t native::CharacterOfWindows1252(unsigned char byte) {
   static const iconv_t converter = iconv_open("UTF-32LE", "WINDOWS-1252");
   if (converter != reinterpret_cast<iconv_t>(-1)) {
     char in[1] = {static_cast<char>(byte)};

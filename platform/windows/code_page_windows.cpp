@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/code_page.h"
+#include "platform/detail/native_code_page.h"
 
 namespace platform {
 
@@ -11,7 +12,7 @@ constexpr UINT Windows1252 = 1252;
 
 }  // namespace
 
-char32_t CharacterOfWindows1252(unsigned char byte) {
+char32_t native::CharacterOfWindows1252(unsigned char byte) {
   const char in = static_cast<char>(byte);
   wchar_t out = 0;
   if (MultiByteToWideChar(Windows1252, 0, &in, 1, &out, 1) != 1) return byte;

@@ -7,16 +7,8 @@ set -uo pipefail
 package=$1 built=$2 example=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0 passed=0
+source "$(dirname "${BASH_SOURCE[0]}")/../script_checks.sh"
 
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi; }
 
@@ -44,12 +36,7 @@ fi
 
 "$program" -q -o "$work/installed.sql" "$example"
 check "the installed program runs" "0" "$?"
-if cmp -s "$work/installed.sql" "$work/expected.sql"; then
-  passed=$((passed + 1))
-else
-  failures=$((failures + 1))
-  echo "FAILED the installed program's script differs from the build's"
-fi
+check_same_file "the installed program's script is the build's" "$work/installed.sql" "$work/expected.sql"
 
 if [ "${installed:-}" = yes ]; then
   check "the window is installed" "yes" "$([ -x /usr/bin/MigrarMedicos ] && echo yes)"
@@ -57,5 +44,4 @@ if [ "${installed:-}" = yes ]; then
   check "purging removes the programs" "no" "$([ -e /usr/bin/migrar-medicos ] || [ -e /usr/bin/MigrarMedicos ] && echo yes || echo no)"
 fi
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+report

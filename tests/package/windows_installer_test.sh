@@ -10,16 +10,8 @@ wine_run=$1 installer=$2 host=$3 example=$4
 work=$(mktemp -d)
 export WINEPREFIX=${TMPDIR:-/tmp}/migrar-wine-installer-$(id -u)
 trap 'rm -rf "$work"' EXIT
-failures=0 passed=0
+source "$(dirname "${BASH_SOURCE[0]}")/../script_checks.sh"
 
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
 exists() { [ -e "$1" ] && echo yes || echo no; }
 
 "$wine_run" cmd /c exit >/dev/null 2>&1  # the prefix, made once
@@ -39,12 +31,7 @@ cp "$example" "$work/MEDICOS.TXT"
 "$wine_run" 'C:\Program Files\Migrar medicos\migrar-medicos.exe' -q "Z:${work//\//\\}\\MEDICOS.TXT" >/dev/null 2>&1
 check "the installed program runs" "0" "$?"
 "$host/cli/migrar-medicos" -q -o "$work/linux.sql" "$example"
-if cmp -s "$drive/Drovante/MedicosAtivos.sql" "$work/linux.sql"; then
-  passed=$((passed + 1))
-else
-  failures=$((failures + 1))
-  echo "FAILED C:\\Drovante\\MedicosAtivos.sql differs from the Linux program's script"
-fi
+check_same_file "C:\\Drovante\\MedicosAtivos.sql is the Linux program's script" "$drive/Drovante/MedicosAtivos.sql" "$work/linux.sql"
 
 # The uninstaller copies itself away and goes on from there: wait for it.
 "$wine_run" 'C:\Program Files\Migrar medicos\Desinstalar.exe' /S >/dev/null 2>&1
@@ -54,5 +41,4 @@ check "the uninstall removes the programs" no "$(exists "$installed")"
 check "the uninstall removes the Start-menu entry" no "$(exists "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Migrar médicos.lnk")"
 check "the uninstall keeps C:\\Drovante and the script" yes "$(exists "$drive/Drovante/MedicosAtivos.sql")"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+report

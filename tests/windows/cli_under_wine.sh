@@ -6,19 +6,11 @@ set -uo pipefail
 wine_run=$1 exe=$2 host=$3 example=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0 passed=0
+source "$(dirname "${BASH_SOURCE[0]}")/../script_checks.sh"
 
 # A Linux path as Windows programs under Wine see it.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
 
 # run_exe ARGS... : exit status and standard error (line ends as on Linux) of the program.
 run_exe() {
@@ -66,16 +58,10 @@ for register in "${registers[@]}"; do
   check "$name: completion message" "carregar o cadastro de médicos do DROVANTE." "$(tail -n 1 <<<"$err")"
   if [ -x "$host/cli/migrar-medicos" ]; then
     "$host/cli/migrar-medicos" -q -o "$work/linux.sql" "$register"
-    if cmp -s "$script" "$work/linux.sql"; then
-      passed=$((passed + 1))
-    else
-      failures=$((failures + 1))
-      echo "FAILED $name: the Windows script differs from the Linux one"
-    fi
+    check_same_file "$name: the Windows script is the Linux one" "$script" "$work/linux.sql"
   else
     echo "note: no Linux build at $host; the scripts were not compared"
   fi
 done
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+report

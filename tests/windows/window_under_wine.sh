@@ -8,7 +8,7 @@
 set -uo pipefail
 wine_run=$1 exe=$2 list_windows=$3 host=$4 example=$5 picture=${6:-}
 work=$(mktemp -d)
-failures=0 passed=0
+source "$(dirname "${BASH_SOURCE[0]}")/../script_checks.sh"
 export MIGRAR_WINE_SCREEN=desktop
 prefix=$("$wine_run" --prefix)
 drovante=$prefix/drive_c/Drovante
@@ -22,14 +22,6 @@ finish() {
 }
 trap finish EXIT
 
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAILED %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-  fi
-}
 
 windows() { "$wine_run" "$list_windows" 2>/dev/null | tr -d '\r'; }
 
@@ -61,7 +53,7 @@ cp "$example" "$prefix/drive_c/Dados/MEDICOS.TXT"
 "$wine_run" "$exe" >/dev/null 2>&1 &
 program_pid=$!
 form_title='  Migrar médicos do CRM para o DROVANTE'
-wait_for "$form_title" "Arquivo texto do Conselho Regional" || { echo "FAILED the window did not appear"; exit 1; }
+wait_for "$form_title" "Arquivo texto do Conselho Regional" || { fail "the window did not appear"; report; exit 1; }
 desktop=$(xdotool search --name 'Wine desktop' | head -n 1)
 xdotool windowactivate --sync "$desktop" 2>/dev/null || xdotool windowfocus "$desktop"
 sleep 1
@@ -73,22 +65,17 @@ xdotool key --delay 100 Tab
 xdotool type --delay 40 "$register"
 xdotool key Return
 if wait_for Migrarmedicos "Foi criado o arquivo"; then
-  passed=$((passed + 1))
+  pass
   check "completion text" 'Foi criado o arquivo "C:\Drovante\MedicosAtivos.sql" contendo o script a ser executado no IBExpert para carregar o cadastro de médicos do DROVANTE.' \
     "$(windows | grep -F 'Migrarmedicos	' | cut -f 2)"
   xdotool key Return
-  wait_for Migrarmedicos "" gone && passed=$((passed + 1)) || { failures=$((failures + 1)); echo "FAILED Enter did not close the completion box"; }
+  if wait_for Migrarmedicos "" gone; then pass; else fail "Enter did not close the completion box"; fi
 else
-  failures=$((failures + 1))
-  echo "FAILED no completion box; windows up:"; windows
+  fail "no completion box; windows up:"
+  windows
 fi
 "$host/cli/migrar-medicos" -q -o "$work/linux.sql" "$work/MEDICOS.TXT"
-if cmp -s "$drovante/MedicosAtivos.sql" "$work/linux.sql"; then
-  passed=$((passed + 1))
-else
-  failures=$((failures + 1))
-  echo "FAILED the window's script differs from the Linux program's"
-fi
+check_same_file "the window's script is the Linux program's" "$drovante/MedicosAtivos.sql" "$work/linux.sql"
 if [ -n "$picture" ]; then
   sleep 1
   import -window "$desktop" -crop 482x457+406+124 +repage "$picture" && echo "saved $picture"
@@ -99,14 +86,13 @@ xdotool key --delay 100 Home shift+End
 xdotool type --delay 40 'C:\Dados\FALTA.TXT'
 xdotool key Return
 if wait_for Migrarmedicos "File not found."; then
-  passed=$((passed + 1))
+  pass
   xdotool key Return
-  wait_for Migrarmedicos "" gone && passed=$((passed + 1)) || { failures=$((failures + 1)); echo "FAILED Enter did not close the error box"; }
+  if wait_for Migrarmedicos "" gone; then pass; else fail "Enter did not close the error box"; fi
 else
-  failures=$((failures + 1))
-  echo "FAILED no error box; windows up:"; windows
+  fail "no error box; windows up:"
+  windows
 fi
 check "the window goes on" "1" "$(windows | grep -cF "$form_title	")"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+report
