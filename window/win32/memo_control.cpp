@@ -49,6 +49,7 @@ class Memo {
   void SelectWordAt(std::size_t offset);
   void Copy();
   void Paste();
+  void ShowMenu(LPARAM point);
 
   HWND window_;
   HDC measuring_;
@@ -243,6 +244,38 @@ void Memo::Paste() {
   CloseClipboard();
 }
 
+// The text box's menu, as the system's box has one; in the product's language.
+void Memo::ShowMenu(LPARAM point) {
+  enum Command : UINT { CutCommand = 1, CopyCommand, PasteCommand, DeleteCommand, SelectAllCommand };
+  const bool selection = model_.SelectionStart() != model_.SelectionEnd();
+  const HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, selection ? MF_STRING : MF_GRAYED, CutCommand, L"Recor&tar");
+  AppendMenuW(menu, selection ? MF_STRING : MF_GRAYED, CopyCommand, L"&Copiar");
+  AppendMenuW(menu, IsClipboardFormatAvailable(CF_UNICODETEXT) ? MF_STRING : MF_GRAYED, PasteCommand, L"C&olar");
+  AppendMenuW(menu, selection ? MF_STRING : MF_GRAYED, DeleteCommand, L"&Excluir");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, SelectAllCommand, L"Selecionar &tudo");
+  POINT at{GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+  if (at.x == -1 && at.y == -1) {  // from the keyboard: at the box's corner
+    at = {0, 0};
+    ClientToScreen(window_, &at);
+  }
+  const auto command =
+      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  switch (command) {
+    case CutCommand: Handle(WM_CUT, 0, 0); break;
+    case CopyCommand: Copy(); break;
+    case PasteCommand: Handle(WM_PASTE, 0, 0); break;
+    case DeleteCommand: Handle(WM_CLEAR, 0, 0); break;
+    case SelectAllCommand:
+      model_.SelectAll();
+      Changed();
+      break;
+    default: break;
+  }
+}
+
 LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTEXT:
@@ -362,6 +395,10 @@ LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       focused_ = false;
       DestroyCaret();
       Changed();
+      return 0;
+    case WM_CONTEXTMENU:
+      SetFocus(window_);
+      ShowMenu(lParam);
       return 0;
     case WM_ERASEBKGND: return 1;  // painted whole in WM_PAINT
     case WM_PAINT: Paint(); return 0;
