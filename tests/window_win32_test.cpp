@@ -405,6 +405,47 @@ INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxesTest,
                          ::testing::Values(BoxCase{false, VK_RETURN}, BoxCase{false, VK_ESCAPE},
                                            BoxCase{true, VK_RETURN}, BoxCase{true, VK_ESCAPE}));
 
+// The system's own file dialog: no filter, the default title, the file chosen last filled
+// in; a cancel gives nothing.
+struct SeenDialog {
+  std::wstring title;
+  std::wstring fileName;
+  bool seen = false;
+};
+SeenDialog seenDialog;
+
+BOOL CALLBACK ReadFileNameBox(HWND control, LPARAM) {
+  wchar_t kind[32] = {};
+  GetClassNameW(control, kind, 32);
+  if ((lstrcmpiW(kind, L"Edit") == 0 || lstrcmpiW(kind, L"ComboBox") == 0) && seenDialog.fileName.empty()) {
+    seenDialog.fileName = TextOf(control);
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK WatchDialog(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && !seenDialog.seen) {
+    const auto dialog = reinterpret_cast<HWND>(wParam);
+    seenDialog.seen = true;
+    seenDialog.title = TextOf(dialog);
+    EnumChildWindows(dialog, &ReadFileNameBox, 0);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(WindowTest, TheRealFileDialogOpensWithTheFileChosenLastAndCancels) {
+  seenDialog = {};
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, &WatchDialog, nullptr, GetCurrentThreadId());
+  window::win32::OpenDialog dialog;
+  const std::optional<std::wstring> chosen = dialog.Execute(form->Handle(), L"MEDICOS.TXT");
+  UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(seenDialog.seen);
+  EXPECT_FALSE(seenDialog.title.empty());
+  EXPECT_EQ(seenDialog.fileName, L"MEDICOS.TXT");
+  EXPECT_FALSE(chosen.has_value());
+}
+
 TEST(ApplicationTitleTest, ComesFromTheExecutableName) {
   const std::pair<std::wstring, std::wstring> cases[] = {
       {L"C:\\Drovante\\MIGRAR.EXE", L"Migrar"},
