@@ -21,7 +21,8 @@ void ReportStoppedWritesAsErrors();
 bool StandardOutputIsTerminal();
 
 // Asks a console that shows the standard output to read it as UTF-8, where the system
-// lets a program choose; a terminal elsewhere already reads the user's encoding.
+// lets a program choose, until the program ends; a terminal elsewhere already reads the
+// user's encoding.
 void ShowUtf8OnConsole();
 
 }  // namespace platform
