@@ -28,8 +28,8 @@ CompletionMessage CompletionMessageFor(std::string_view scriptPath) {
   return {"Foi criado o arquivo \"", scriptPath,
           "\"\rcontendo o script a ser executado no IBExpert para\r"
           "carregar o cadastro de m\xE9" "dicos do DROVANTE."};
-  // clang-format on
 }
+// clang-format on
 
 void MigrationRun(const std::string& inputPath, RunServices& services, const std::string& scriptPath) {
   platform::OutputTextFile script;
