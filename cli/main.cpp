@@ -81,6 +81,7 @@ int UsageError(const std::string& error) {
 int main(int argc, char** argv) {
   platform::ParkStandardHandles();
   platform::ReportStoppedWritesAsErrors();
+  platform::RemoveReplacementsWhenStopped();
   platform::ShowUtf8OnConsole();
 
   const cli::ParseResult parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

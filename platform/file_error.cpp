@@ -14,7 +14,12 @@ std::string FileErrorText(int errorCode) {
 
 FileError::FileError(int errorCode) : std::runtime_error(FileErrorText(errorCode)), errorCode_(errorCode) {}
 
+FileError::FileError(int errorCode, const std::string& fileName)
+    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName), errorCode_(errorCode) {}
+
 void ThrowFileError(int errorCode) { throw FileError(errorCode); }
+
+void ThrowFileError(int errorCode, const std::string& fileName) { throw FileError(errorCode, fileName); }
 
 std::string WithClosingFullStop(std::string text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {

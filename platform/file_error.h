@@ -25,6 +25,9 @@ std::string FileErrorText(int errorCode);
 class FileError : public std::runtime_error {
  public:
   explicit FileError(int errorCode);
+  // A failure that only the file's name explains (something in the way, a file that
+  // changed under the run): the text names it, "File access denied: /path/name".
+  FileError(int errorCode, const std::string& fileName);
   int Code() const noexcept { return errorCode_; }
 
  private:
@@ -32,6 +35,7 @@ class FileError : public std::runtime_error {
 };
 
 [[noreturn]] void ThrowFileError(int errorCode);
+[[noreturn]] void ThrowFileError(int errorCode, const std::string& fileName);
 
 // The failure's text as the error display shows it: a full stop is added when the
 // text's last character sorts after the full stop ("File not found.", "I/O error 32.").

@@ -55,22 +55,9 @@ OutputTextFile::~OutputTextFile() { Abandon(); }
 
 void OutputTextFile::Create(const std::string& path) {
   RefuseOverlongPath(path);
-  const native::File original = native::OpenForReplacing(path);
-  if (!native::IsOnDisk(original)) {
-    file_ = original;
-    replacing_ = false;
-  } else {
-    try {
-      finalPath_ = native::FinalPath(path, original);
-      replacementPath_ = finalPath_ + std::string(ReplacementSuffix);
-      file_ = native::CreateReplacement(replacementPath_, original);
-    } catch (...) {
-      native::CloseQuietly(original);
-      throw;
-    }
-    original_ = original;
-    replacing_ = true;
-  }
+  native::ReplacingTarget target = native::OpenForReplacing(path, ReplacementSuffix);
+  replacement_ = std::move(target.replacement);
+  file_ = target.direct;
   ownsFile_ = true;
   StartBuffer();
 }
@@ -78,7 +65,6 @@ void OutputTextFile::Create(const std::string& path) {
 void OutputTextFile::OpenStandardOutput() {
   file_ = native::StandardOutput();
   ownsFile_ = false;
-  replacing_ = false;
   StartBuffer();
 }
 
@@ -91,7 +77,7 @@ void OutputTextFile::StartBuffer() {
 void OutputTextFile::WriteThroughFullBuffer(std::string_view bytes) {
   Flush();
   if (bytes.size() >= BufferSize) {
-    native::WriteAll(file_, bytes.data(), bytes.size());
+    WriteOut(bytes.data(), bytes.size());
   } else {
     std::memcpy(buffer_.get(), bytes.data(), bytes.size());
     used_ = bytes.size();
@@ -103,31 +89,26 @@ void OutputTextFile::Flush() {
   // What could not be written is dropped, so that a failure is not met twice.
   const std::size_t pending = used_;
   used_ = 0;
-  native::WriteAll(file_, buffer_.get(), pending);
+  WriteOut(buffer_.get(), pending);
+}
+
+void OutputTextFile::WriteOut(const char* bytes, std::size_t size) {
+  native::WriteAll(replacement_ ? native::ReplacementFile(*replacement_) : file_, bytes, size);
 }
 
 void OutputTextFile::Close() {
   if (!open_) return;
   try {
     Flush();
-    if (replacing_) native::SyncToDisk(file_);
   } catch (...) {
     Abandon();
     throw;
   }
   open_ = false;
-  if (!replacing_) {
-    if (ownsFile_) native::Close(file_);
-    return;
-  }
-  // The original is let go first: on Windows nothing can take the place of a file held open.
-  native::CloseQuietly(original_);
-  try {
+  if (replacement_) {
+    native::CompleteReplacement(std::move(replacement_));
+  } else if (ownsFile_) {
     native::Close(file_);
-    native::MoveIntoPlace(replacementPath_, finalPath_);
-  } catch (...) {
-    native::RemoveQuietly(replacementPath_);
-    throw;
   }
 }
 
@@ -135,10 +116,10 @@ void OutputTextFile::Abandon() noexcept {
   if (!open_) return;
   open_ = false;
   used_ = 0;
-  if (ownsFile_) native::CloseQuietly(file_);
-  if (replacing_) {
-    native::CloseQuietly(original_);
-    native::RemoveQuietly(replacementPath_);
+  if (replacement_) {
+    replacement_.reset();
+  } else if (ownsFile_) {
+    native::CloseQuietly(file_);
   }
 }
 

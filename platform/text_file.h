@@ -49,10 +49,11 @@ class InputTextFile {
   std::size_t end_ = 0;
 };
 
-// A file written as bytes through a buffer, while other programs may read it. A file on
-// disk is replaced whole or not at all: the bytes go to a new file beside it, named after
-// it with ReplacementSuffix, which takes its place only when Close has put every byte on
-// the disk. Every failure raises FileError.
+// A file written as bytes through a buffer. A file on disk is replaced whole or not at
+// all: it is taken and held from Create to Close, so that no other run of ours can take it
+// meanwhile; the bytes go to a new file beside it, named after it with ReplacementSuffix,
+// which takes its place only when Close has put every byte on the disk. Every failure
+// raises FileError.
 class OutputTextFile {
  public:
   OutputTextFile();
@@ -98,15 +99,13 @@ class OutputTextFile {
  private:
   void StartBuffer();
   void WriteThroughFullBuffer(std::string_view bytes);
+  void WriteOut(const char* bytes, std::size_t size);
   void Abandon() noexcept;
 
-  native::File file_ = 0;      // where the bytes go
-  native::File original_ = 0;  // the file on disk being replaced, held until Close
+  native::File file_ = 0;                // a device or a pipe written directly
+  native::ReplacementHold replacement_;  // a file on disk, held until Close replaces it
   bool open_ = false;
   bool ownsFile_ = false;
-  bool replacing_ = false;
-  std::string replacementPath_;
-  std::string finalPath_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

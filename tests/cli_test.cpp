@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,8 +85,18 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
   for (std::string& e : environmentStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // The program starts as from a user's shell, with the signals that stop it in force.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopping, signal);
+  posix_spawnattr_setsigdefault(&attributes, &stopping);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -404,6 +416,99 @@ TEST_F(CommandLineProgramTest, AKilledRunLeavesTheEarlierScriptWhole) {
   EXPECT_FALSE(FileExists(leftover));
 }
 
+// A run stopped by the user or the system removes what it had written and leaves the
+// earlier script; its exit status says which signal stopped it.
+TEST_F(CommandLineProgramTest, AStoppedRunRemovesItsReplacementAndLeavesTheEarlierScript) {
+  const std::string leftover = scriptPath + ".incompleto";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    WriteFile(scriptPath, WorkedScript());
+    const std::string fifo = folder.File("register.fifo");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t writer = StallingWriter(fifo, LargeRegister(), 30);
+    TempFolder capture;
+    const pid_t run =
+        Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "-"}, {fifo, ""}, capture.File("out"), capture.File("err"), {});
+    for (int wait = 0; wait < 200 && !(FileExists(leftover) && std::filesystem::file_size(leftover) > 0); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(FileExists(leftover) && std::filesystem::file_size(leftover) > 0) << signal;
+    kill(run, signal);
+    EXPECT_EQ(ExitCodeOf(run), 128 + signal) << signal;
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_FALSE(FileExists(leftover)) << signal;
+    EXPECT_EQ(ReadFile(scriptPath), WorkedScript()) << signal;
+  }
+}
+
+// The register is never the script the run writes: handed over as standard input, or
+// named as the script's replacement, it is refused and stays as it was.
+TEST_F(CommandLineProgramTest, TheScriptAsTheRegisterIsRefusedHoweverItIsNamed) {
+  WriteFile(scriptPath, WorkedRegister());
+  const Outcome throughInput = RunProgram({"-q", "-o", scriptPath, "-"}, scriptPath);
+  EXPECT_EQ(throughInput.exitCode, 1);
+  EXPECT_EQ(throughInput.err, "I/O error 32.\n");
+  EXPECT_EQ(ReadFile(scriptPath), WorkedRegister());
+
+  const std::string replacementName = scriptPath + ".incompleto";
+  WriteFile(replacementName, WorkedRegister());
+  const Outcome byName = RunProgram({"-q", "-o", scriptPath, replacementName});
+  EXPECT_EQ(byName.exitCode, 1);
+  EXPECT_EQ(byName.err, "I/O error 32.\n");
+  EXPECT_EQ(ReadFile(replacementName), WorkedRegister());
+}
+
+// Two programs run over and over on one script, as two windows or a window and a
+// scheduled run would: every script a reader sees is whole, each run either writes it or
+// is refused as in use, and none says it succeeded without its script in place.
+TEST_F(CommandLineProgramTest, TwoProgramsOnOneScriptNeverLeaveItHalfWritten) {
+  std::string doctors;
+  for (int i = 0; i < 200; ++i) doctors += WorkedRegister();
+  WriteFile(registerPath, doctors);
+  const std::string expectedPath = folder.File("expected.sql");
+  ASSERT_EQ(RunProgram({"-q", "-o", expectedPath, registerPath}).exitCode, 0);
+  const std::string expected = ReadFile(expectedPath);
+  WriteFile(scriptPath, expected);
+
+  std::atomic<bool> running{true};
+  std::atomic<int> torn{0}, seen{0};
+  std::thread reader([&] {
+    while (running) {
+      std::ifstream in(scriptPath, std::ios::binary);
+      std::ostringstream script;
+      script << in.rdbuf();
+      ++seen;
+      if (script.str() != expected) ++torn;
+    }
+  });
+  std::atomic<int> written{0}, refused{0}, wrong{0};
+  auto runner = [&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    for (int i = 0; i < 250 && std::chrono::steady_clock::now() < end; ++i) {
+      const Outcome outcome = RunProgram({"-q", "-o", scriptPath, registerPath});
+      if (outcome.exitCode == 0) {
+        ++written;
+      } else if (outcome.exitCode == 1 && outcome.err.rfind("I/O error 32", 0) == 0) {
+        ++refused;
+      } else {
+        ++wrong;
+        ADD_FAILURE() << outcome.exitCode << ": " << outcome.err;
+      }
+    }
+  };
+  std::thread first(runner), second(runner);
+  first.join();
+  second.join();
+  running = false;
+  reader.join();
+  EXPECT_EQ(torn, 0) << "of " << seen << " scripts read";
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(ReadFile(scriptPath), expected);
+  EXPECT_FALSE(FileExists(scriptPath + ".incompleto"));
+}
+
 // On a terminal the register's control bytes cannot drive it: they show as ^[ and the
 // like. Redirected, the output stays exactly the UTF-8 of the register's bytes.
 TEST_F(CommandLineProgramTest, ControlBytesShowSafelyOnATerminalOnly) {
@@ -519,6 +624,42 @@ TEST_F(AccessRightsTest, AReadOnlyScriptIsRefusedAndLeftAsItWas) {
   std::filesystem::permissions(scriptPath, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
   const Outcome outcome = RunUnprivileged({"-q", "-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(ReadFile(scriptPath), "earlier script");
+  EXPECT_FALSE(FileExists(scriptPath + ".incompleto"));
+}
+
+// In a shared folder with the sticky bit, only the script's or the folder's owner may put
+// a new script in its place: anyone else is refused before the register is read.
+TEST_F(AccessRightsTest, AnotherUsersScriptInAStickyFolderIsRefusedAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "the folder's and the script's owner must be another user";
+  const std::string shared = folder.File("shared");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string script = shared + "/MedicosAtivos.sql";
+  WriteFile(script, "earlier script");
+  ASSERT_EQ(chmod(script.c_str(), 0666), 0);
+  WriteFile(registerPath, WorkedRegister());
+  std::filesystem::permissions(registerPath, std::filesystem::perms::all);
+  const Outcome outcome = RunUnprivileged({"-o", script, registerPath});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "");  // no doctor was listed: the register was not read
+  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(ReadFile(script), "earlier script");
+  EXPECT_FALSE(FileExists(script + ".incompleto"));
+}
+
+// A script the user may write but whose owner the user cannot give a new file is
+// refused at once, rather than replaced by a file of another owner.
+TEST_F(AccessRightsTest, AScriptWhoseOwnerCannotBeKeptIsRefusedAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "the script's owner must be another user";
+  WriteFile(scriptPath, "earlier script");
+  ASSERT_EQ(chmod(scriptPath.c_str(), 0666), 0);
+  WriteFile(registerPath, WorkedRegister());
+  std::filesystem::permissions(registerPath, std::filesystem::perms::all);
+  const Outcome outcome = RunUnprivileged({"-o", scriptPath, registerPath});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "File access denied.\n");
   EXPECT_EQ(ReadFile(scriptPath), "earlier script");
   EXPECT_FALSE(FileExists(scriptPath + ".incompleto"));

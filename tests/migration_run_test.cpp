@@ -165,6 +165,22 @@ TEST_F(MigrationRunTest, TheScriptItselfAsRegisterIsInUseAndBothStayWhole) {
   }
 }
 
+// The register is never a file the run writes or removes: named as the script's
+// replacement, or handed over as standard input, it is refused as in use, and neither
+// file loses a byte.
+TEST_F(MigrationRunTest, TheScriptsReplacementOrTheScriptOnStandardInputIsInUse) {
+  WriteFile(scriptPath, "earlier script");
+  WriteFile(LeftoverPath(), WorkedRegister());
+  EXPECT_FILE_ERROR(MigrationRun(LeftoverPath(), services, scriptPath), code::SharingViolation);
+  EXPECT_EQ(ReadFile(LeftoverPath()), WorkedRegister());
+  EXPECT_EQ(ReadFile(scriptPath), "earlier script");
+
+  WriteFile(scriptPath, WorkedRegister());
+  testing_support::WithStandardInputFrom(
+      scriptPath, [&] { EXPECT_FILE_ERROR(MigrationRun("", services, scriptPath), code::SharingViolation); });
+  EXPECT_EQ(ReadFile(scriptPath), WorkedRegister());
+}
+
 // The register's path made exactly `length` bytes long with "./" steps, which name the same file.
 std::string PaddedPath(const TempFolder& folder, std::size_t length) {
   const std::string name = "MEDICOS.TXT";

@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,28 @@ void WithoutStandardInput(const std::function<void()>& action) {
 #else
   const int saved = dup(STDIN_FILENO);
   platform::DetachStandardInput();
+  action();
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+#endif
+}
+
+void WithStandardInputFrom(const std::string& path, const std::function<void()>& action) {
+#if defined(_WIN32)
+  const HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  SetStdHandle(STD_INPUT_HANDLE, file);
+  action();
+  SetStdHandle(STD_INPUT_HANDLE, saved);
+  CloseHandle(file);
+#else
+  const int saved = dup(STDIN_FILENO);
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) throw std::runtime_error("cannot open " + path);
+  dup2(file, STDIN_FILENO);
+  close(file);
   action();
   dup2(saved, STDIN_FILENO);
   close(saved);

@@ -62,6 +62,8 @@ int FileErrorCode(const std::function<void()>& action);
 // Runs `action` while the process has no usable standard input, as for a program
 // started from the desktop, and gives the standard input back afterwards.
 void WithoutStandardInput(const std::function<void()>& action);
+// Runs `action` with the file at `path` as the process's standard input, as `< path` gives it.
+void WithStandardInputFrom(const std::string& path, const std::function<void()>& action);
 
 #if !defined(_WIN32)
 // Number of file descriptors this process holds open.

@@ -175,7 +175,7 @@ TEST(OutputTextFileTest, AFailureWhileReplacingIsReportedAndLeavesTheFileAsItWas
   const Case cases[] = {
       {"close", [](posix::SystemCalls& os) { os.close = [](int fd) { ::close(fd); errno = EIO; return -1; }; }, 1117},
       {"fsync", [](posix::SystemCalls& os) { os.fsync = [](int) { errno = EIO; return -1; }; }, 1117},
-      {"rename", [](posix::SystemCalls& os) { os.rename = [](const char*, const char*) { errno = EACCES; return -1; }; }, 5},
+      {"rename", [](posix::SystemCalls& os) { os.renameat = [](int, const char*, int, const char*) { errno = EACCES; return -1; }; }, 5},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -198,8 +198,8 @@ TEST(OutputTextFileTest, AFailureWhileReplacingIsReportedAndLeavesTheFileAsItWas
   }
 }
 
-// A file that someone put at the replacement's name, a link above all, is not written
-// through: it is removed and the replacement made afresh.
+// A link that someone put at the replacement's name is not written through, nor removed:
+// the run is refused before anything is written.
 TEST(OutputTextFileTest, ALinkAtTheReplacementsNameIsNotFollowed) {
   TempFolder folder;
   const std::string path = folder.File("out.txt");
@@ -207,11 +207,9 @@ TEST(OutputTextFileTest, ALinkAtTheReplacementsNameIsNotFollowed) {
   WriteFile(victim, "precious");
   ::symlink(victim.c_str(), (path + std::string(OutputTextFile::ReplacementSuffix)).c_str());
   OutputTextFile file;
-  file.Create(path);
-  file.Write("new");
-  file.Close();
+  EXPECT_FILE_ERROR(file.Create(path), code::AccessDenied);
   EXPECT_EQ(ReadFile(victim), "precious");
-  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadFile(path), "");
 }
 
 TEST(InputTextFileTest, ABrokenPipeIsTheEndOfTheFile) {

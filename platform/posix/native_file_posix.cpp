@@ -1,5 +1,8 @@
+#include <atomic>
 #include <climits>
-#include <cstdlib>
+#include <csignal>
+#include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -57,51 +60,300 @@ int LockedForWriting(int fd) {
   return fd;
 }
 
+// Which file a name or a descriptor stands for.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+// Whether `name` in `folder`, itself and not a link's target, is the file `identity` stands for.
+bool NameStillNames(int folder, const char* name, const Identity& identity) {
+  struct stat status {};
+  return Os().fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(status) == identity;
+}
+
+// ---------------------------------------------------------------- replacements under way
+//
+// What the check of a register and a program being stopped need to know of the
+// replacements under way, kept where a signal handler may read it: plain fields, written
+// before `taken` is set and after it is cleared.
+struct UnderWay {
+  volatile std::sig_atomic_t taken = 0;      // the identities below are valid
+  volatile std::sig_atomic_t removable = 0;  // the collecting file is this run's to remove
+  int folder = -1;
+  char collectorName[NAME_MAX + 1] = {};
+  Identity original;
+  Identity collector;
+};
+
+constexpr int MaxUnderWay = 8;
+UnderWay underWay[MaxUnderWay];
+
+UnderWay& RecordUnderWay(int folder, const std::string& collectorName, Identity original, Identity collector) {
+  for (UnderWay& slot : underWay) {
+    if (slot.taken) continue;
+    slot.folder = folder;
+    std::memcpy(slot.collectorName, collectorName.c_str(), collectorName.size() + 1);
+    slot.original = original;
+    slot.collector = collector;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.taken = 1;
+    return slot;
+  }
+  ThrowFileError(code::TooManyOpenFiles);
+}
+
+void ForgetUnderWay(UnderWay& slot) {
+  slot.removable = 0;
+  slot.taken = 0;
+}
+
+void RefuseIfBeingReplaced(int fd) {
+  struct stat status {};
+  if (Os().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  const Identity identity = IdentityOf(status);
+  for (const UnderWay& slot : underWay) {
+    if (slot.taken && (slot.original == identity || slot.collector == identity)) {
+      ThrowFileError(code::SharingViolation);
+    }
+  }
+}
+
+// A run that finds its file's name given to another file between opening and locking it
+// (another run of ours replaced it just then) takes the new file instead, a few times.
+constexpr int TakeAttempts = 5;
+
 }  // namespace
+
+// ---------------------------------------------------------------- replacing a file
+
+struct Replacement {
+  int original = -1;       // the file being replaced, held and locked until it is replaced
+  struct stat status {};   // the original's, as taken
+  int folder = -1;         // the original's folder, where its replacement lies
+  std::string folderPath;  // for messages only
+  std::string name;        // the original's name in its folder
+  int collector = -1;      // the file collecting the new bytes, until it is closed
+  std::string collectorName;
+  Identity collectorIdentity;
+  bool leftoverUntouched = false;  // a leftover taken over, not emptied yet
+  bool inPlace = false;
+  UnderWay* underWay = nullptr;
+
+  std::string PathOf(const std::string& entry) const {
+    return folderPath == "/" ? "/" + entry : folderPath + "/" + entry;
+  }
+};
+
+namespace {
+
+// Finds the held file's folder from the file itself, and holds the folder. False when the
+// name no longer names the held file.
+bool HoldFolder(Replacement& r, const std::string& path) {
+  char resolved[PATH_MAX];
+  const std::string heldPath = "/proc/self/fd/" + std::to_string(r.original);
+  if (Os().realpath(heldPath.c_str(), resolved) == nullptr && Os().realpath(path.c_str(), resolved) == nullptr) {
+    return false;
+  }
+  const std::string_view full(resolved);
+  const std::size_t slash = full.rfind('/');
+  r.folderPath = slash == 0 ? "/" : std::string(full.substr(0, slash));
+  r.name = full.substr(slash + 1);
+  r.folder = Os().open(r.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (r.folder < 0) ThrowLastError(r.folderPath.c_str());
+  return NameStillNames(r.folder, r.name.c_str(), IdentityOf(r.status));
+}
+
+// Refuses, before anything is written, a file whose replacement could not take its place.
+void MakeSureItCanBeReplaced(const Replacement& r) {
+  // Read-only is read-only for everyone, root included.
+  if ((r.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowFileError(code::AccessDenied);
+  struct stat folderStatus {};
+  if (Os().fstat(r.folder, &folderStatus) != 0) ThrowLastError();
+  // In a sticky folder (/tmp, a shared folder) only the file's or the folder's owner may
+  // put another file in its place.
+  const uid_t runner = ::geteuid();
+  if ((folderStatus.st_mode & S_ISVTX) != 0 && runner != 0 && runner != r.status.st_uid &&
+      runner != folderStatus.st_uid) {
+    ThrowFileError(code::AccessDenied);
+  }
+  // A file mounted over its name (a bind mount) cannot be renamed over.
+  unsigned long long fileMount = 0, folderMount = 0;
+  if (Os().mountOf(r.original, &fileMount) == 0 && Os().mountOf(r.folder, &folderMount) == 0 &&
+      fileMount != folderMount) {
+    ThrowFileError(code::SharingViolation);
+  }
+}
+
+// Anything at the collecting file's name that is not a leftover of this program: a
+// link, a folder, a device, another user's file, a file with other names.
+bool IsInTheWay(int error) {
+  return error == ELOOP || error == EISDIR || error == ENXIO || error == ENODEV || error == EACCES || error == EPERM ||
+         error == ETXTBSY || error == EOPNOTSUPP || error == EWOULDBLOCK;
+}
+
+// A file left at the collecting name by a run that did not finish: taken over only when
+// it is a plain file of the runner's own, which no one is reading.
+int TakeLeftover(const Replacement& r) {
+  const std::string shown = r.PathOf(r.collectorName);
+  const int fd = Os().openat(r.folder, r.collectorName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) {
+    if (IsInTheWay(errno)) ThrowFileError(code::AccessDenied, shown);
+    ThrowLastError(shown.c_str());
+  }
+  struct stat status {};
+  if (Os().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+      status.st_nlink != 1) {
+    Os().close(fd);
+    ThrowFileError(code::AccessDenied, shown);
+  }
+  if (!TakeSharingLock(fd, F_WRLCK) || !NameStillNames(r.folder, r.collectorName.c_str(), IdentityOf(status))) {
+    Os().close(fd);
+    ThrowFileError(code::SharingViolation, shown);
+  }
+  return fd;
+}
+
+// Creates the file that collects the new bytes beside the original, or takes over the
+// leftover of a run that did not finish. Creating afresh never follows a link.
+void TakeCollector(Replacement& r, std::string_view suffix) {
+  r.collectorName = r.name + std::string(suffix);
+  if (r.collectorName.size() > NAME_MAX) ThrowFileError(code::PathNotFound);
+  const int fresh =
+      Os().openat(r.folder, r.collectorName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fresh < 0 && errno != EEXIST) ThrowLastError(r.PathOf(r.collectorName).c_str());
+  r.leftoverUntouched = fresh < 0;
+  r.collector = fresh >= 0 ? fresh : TakeLeftover(r);
+  struct stat status {};
+  if (Os().fstat(r.collector, &status) != 0) ThrowLastError();
+  r.collectorIdentity = IdentityOf(status);
+  r.underWay = &RecordUnderWay(r.folder, r.collectorName, IdentityOf(r.status), r.collectorIdentity);
+  r.underWay->removable = !r.leftoverUntouched;
+  if (!TakeSharingLock(r.collector, F_WRLCK)) ThrowFileError(code::SharingViolation);
+}
+
+// The replacement is the same file to its users: its access list, its mode (without
+// set-user and set-group bits) and its owner and group. A run that may not give it the
+// owner and group is refused.
+void GiveCollectorTheOriginalsRights(const Replacement& r) {
+  if (Os().copyAccessList(r.original, r.collector) != 0) ThrowLastError();
+  if (Os().fchmod(r.collector, r.status.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO | S_ISVTX)) != 0) ThrowLastError();
+  struct stat status {};
+  if (Os().fstat(r.collector, &status) != 0) ThrowLastError();
+  if ((status.st_uid != r.status.st_uid || status.st_gid != r.status.st_gid) &&
+      Os().fchown(r.collector, r.status.st_uid, r.status.st_gid) != 0) {
+    ThrowFileError(code::AccessDenied);
+  }
+}
+
+void SyncOrThrow(int fd) {
+  // Some devices and file systems cannot be synced; they have nothing more to write.
+  if (Os().fsync(fd) != 0 && errno != EINVAL) ThrowLastError();
+}
+
+}  // namespace
+
+void AbandonReplacement::operator()(Replacement* r) const noexcept {
+  if (r->underWay != nullptr) {
+    const bool removable = r->underWay->removable != 0;
+    ForgetUnderWay(*r->underWay);
+    if (removable && !r->inPlace && NameStillNames(r->folder, r->collectorName.c_str(), r->collectorIdentity)) {
+      Os().unlinkat(r->folder, r->collectorName.c_str(), 0);
+    }
+  }
+  for (const int fd : {r->collector, r->original, r->folder}) {
+    if (fd >= 0) Os().close(fd);
+  }
+  delete r;
+}
+
+ReplacingTarget OpenForReplacing(const std::string& path, std::string_view replacementSuffix) {
+  for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
+    const int fd = LockedForWriting(OpenOrThrow(path, O_WRONLY | O_CREAT));
+    ReplacementHold r(new Replacement);
+    r->original = fd;
+    if (Os().fstat(fd, &r->status) != 0) ThrowLastError();
+    if (!S_ISREG(r->status.st_mode)) {
+      r->original = -1;
+      return {nullptr, fd};
+    }
+    if (!HoldFolder(*r, path)) continue;
+    MakeSureItCanBeReplaced(*r);
+    TakeCollector(*r, replacementSuffix);
+    GiveCollectorTheOriginalsRights(*r);
+    return {std::move(r), 0};
+  }
+  ThrowFileError(code::SharingViolation, path);
+}
+
+File ReplacementFile(Replacement& r) {
+  if (r.leftoverUntouched) {
+    if (Os().ftruncate(r.collector, 0) != 0) ThrowLastError();
+    r.leftoverUntouched = false;
+    r.underWay->removable = 1;
+  }
+  return r.collector;
+}
+
+void CompleteReplacement(ReplacementHold hold) {
+  Replacement& r = *hold;
+  ReplacementFile(r);
+  SyncOrThrow(r.collector);
+  const int collector = r.collector;
+  r.collector = -1;
+  Close(collector);
+  // Only what this run took and wrote changes places: a name given meanwhile to another
+  // file (a link, someone else's file) fails the run and leaves both as they are.
+  if (!NameStillNames(r.folder, r.collectorName.c_str(), r.collectorIdentity)) {
+    ThrowFileError(code::SharingViolation, r.PathOf(r.collectorName));
+  }
+  if (!NameStillNames(r.folder, r.name.c_str(), IdentityOf(r.status))) {
+    ThrowFileError(code::SharingViolation, r.PathOf(r.name));
+  }
+  if (Os().renameat(r.folder, r.collectorName.c_str(), r.folder, r.name.c_str()) != 0) {
+    ThrowLastError(r.PathOf(r.name).c_str());
+  }
+  r.inPlace = true;
+  // The new name is on the disk only when the folder is.
+  SyncOrThrow(r.folder);
+}
+
+void AbandonReplacementsNow() noexcept {
+  for (UnderWay& slot : underWay) {
+    if (!slot.taken || !slot.removable) continue;
+    struct stat status {};
+    if (::fstatat(slot.folder, slot.collectorName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IdentityOf(status) == slot.collector) {
+      ::unlinkat(slot.folder, slot.collectorName, 0);
+    }
+    slot.removable = 0;
+  }
+}
+
+// ---------------------------------------------------------------- plain files
 
 File OpenForReading(const std::string& path) {
   const int fd = OpenOrThrow(path, O_RDONLY);
   if (IsFolder(fd)) CloseAndThrow(fd, code::AccessDenied);
   if (!TakeSharingLock(fd, F_RDLCK)) CloseAndThrow(fd, code::SharingViolation);
+  try {
+    RefuseIfBeingReplaced(fd);
+  } catch (...) {
+    Os().close(fd);
+    throw;
+  }
   return fd;
 }
 
-File StandardInput() { return STDIN_FILENO; }
+File StandardInput() {
+  RefuseIfBeingReplaced(STDIN_FILENO);
+  return STDIN_FILENO;
+}
 
 File StandardOutput() { return STDOUT_FILENO; }
-
-File OpenForReplacing(const std::string& path) { return LockedForWriting(OpenOrThrow(path, O_WRONLY | O_CREAT)); }
-
-bool IsOnDisk(File file) {
-  struct stat status {};
-  return Os().fstat(Descriptor(file), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::string FinalPath(const std::string& path, File) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
-}
-
-File CreateReplacement(const std::string& path, File original) {
-  // A leftover of a run that was killed goes first. Creating afresh never follows a link
-  // that someone put at this name.
-  Os().unlink(path.c_str());
-  const int fd = LockedForWriting(OpenOrThrow(path, O_WRONLY | O_CREAT | O_EXCL));
-  struct stat status {};
-  if (Os().fstat(Descriptor(original), &status) == 0) Os().fchmod(fd, status.st_mode & 07777);
-  return fd;
-}
-
-void SyncToDisk(File file) {
-  if (Os().fsync(Descriptor(file)) != 0 && errno != EINVAL) ThrowLastError();
-}
-
-void MoveIntoPlace(const std::string& from, const std::string& to) {
-  if (Os().rename(from.c_str(), to.c_str()) != 0) ThrowLastError(to.c_str());
-}
-
-void RemoveQuietly(const std::string& path) { Os().unlink(path.c_str()); }
 
 std::size_t Read(File file, char* buffer, std::size_t size) {
   ssize_t count;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/detail/native_file.h"
+
 namespace platform {
 
 namespace {
@@ -38,6 +40,29 @@ void DetachStandardInput() { ParkAt(STDIN_FILENO, O_WRONLY); }
 void ReportStoppedWritesAsErrors() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace {
+
+void RemoveReplacementsAndStop(int signal) {
+  native::AbandonReplacementsNow();
+  // The handler was reset to the default on entry: the signal, raised again, ends the
+  // program once the handler returns.
+  ::raise(signal);
+}
+
+}  // namespace
+
+void RemoveReplacementsWhenStopped() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = &RemoveReplacementsAndStop;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(signal, &handler, nullptr);
+  }
 }
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }

@@ -1,19 +1,58 @@
 #include "platform/posix/system_calls.h"
 
-#include <cstdio>
-
+#include <acl/libacl.h>
+#include <sys/acl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform::posix {
 
 namespace {
 
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int OpenInFolder(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
 int LockRange(int fd, struct flock* range) { return ::fcntl(fd, F_OFD_SETLK, range); }
 
+int MountOf(int fd, unsigned long long* mount) {
+  struct statx status {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0) return -1;
+  *mount = status.stx_mnt_id;
+  return 0;
+}
+
+int CopyAccessList(int from, int to) {
+  const acl_t list = ::acl_get_fd(from);
+  if (list == nullptr) return errno == ENOTSUP ? 0 : -1;
+  // A list that says no more than the mode bits is carried by the mode itself.
+  const int result = ::acl_equiv_mode(list, nullptr) == 0 ? 0 : ::acl_set_fd(to, list);
+  ::acl_free(list);
+  return result;
+}
+
 SystemCalls RealCalls() {
-  return SystemCalls{&OpenFile,  &::read,      &::write,  &::close, &::fstat,     &::stat,
-                     &LockRange, &::ftruncate, &::fchmod, &::fsync, &std::rename, &::unlink};
+  return SystemCalls{
+      .open = &OpenFile,
+      .openat = &OpenInFolder,
+      .read = &::read,
+      .write = &::write,
+      .close = &::close,
+      .fstat = &::fstat,
+      .fstatat = &::fstatat,
+      .stat = &::stat,
+      .lock = &LockRange,
+      .mountOf = &MountOf,
+      .realpath = &::realpath,
+      .ftruncate = &::ftruncate,
+      .fchmod = &::fchmod,
+      .fchown = &::fchown,
+      .copyAccessList = &CopyAccessList,
+      .fsync = &::fsync,
+      .renameat = &::renameat,
+      .unlinkat = &::unlinkat,
+  };
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ void DetachStandardInput() { SetStdHandle(STD_INPUT_HANDLE, nullptr); }
 // A stopped write already fails with its error code on Windows.
 void ReportStoppedWritesAsErrors() {}
 
+// The file collecting a replacement is marked to go when its handle is closed, which the
+// system does for a program that is stopped in any way.
+void RemoveReplacementsWhenStopped() {}
+
 bool StandardOutputIsTerminal() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   return output != nullptr && output != INVALID_HANDLE_VALUE && GetFileType(output) == FILE_TYPE_CHAR;

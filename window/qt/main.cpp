@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   platform::ParkStandardHandles();
   platform::DetachStandardInput();
   platform::ReportStoppedWritesAsErrors();
+  platform::RemoveReplacementsWhenStopped();
   QApplication application(argc, argv);
   window::qt::LoadToolkitTranslations(application);
   window::qt::SetApplicationTitle();
