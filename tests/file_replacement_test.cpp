@@ -177,7 +177,8 @@ TEST_F(FileReplacementTest, WhatIsInTheWayOfTheCollectingFileIsReportedAndLeft) 
   const Case cases[] = {
       {"a link", [&](const std::string& at) { std::filesystem::create_symlink(victim, at); }, false},
       {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }, false},
-      {"a file with another name", [&](const std::string& at) { std::filesystem::create_hard_link(victim, at); }, false},
+      {"a file with another name", [&](const std::string& at) { std::filesystem::create_hard_link(victim, at); },
+       false},
       {"a pipe", [](const std::string& at) { ::mkfifo(at.c_str(), 0600); }, false},
       {"another user's file",
        [](const std::string& at) {

@@ -156,7 +156,12 @@ TEST(OutputTextFileTest, TheReplacementTakesThePlaceOfTheFileOnClose) {
   file.Write("new");
   file.Flush();
   EXPECT_EQ(ReadFile(path), "earlier");
+#if defined(_WIN32)
+  // Held for its rename, the file being filled cannot be opened by others on Windows.
+  EXPECT_TRUE(FileExists(replacement));
+#else
   EXPECT_EQ(ReadFile(replacement), "new");
+#endif
   file.Close();
   EXPECT_EQ(ReadFile(path), "new");
   EXPECT_FALSE(FileExists(replacement));

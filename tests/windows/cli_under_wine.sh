@@ -41,6 +41,44 @@ check "folder as register" "1 File access denied." "$status $err"
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$script")"
 check "script as register" "1 I/O error 32." "$status $err"
 
+# The register is never the script the run writes, whether handed over as standard input
+# or named as the script's replacement; both stay as they were.
+cp "$example" "$script"
+"$wine_run" "$exe" -q -o "$(windows_path "$script")" - <"$script" >/dev/null 2>"$work/err"
+check "script as standard input" "1 I/O error 32." "$? $(tr -d '\r' <"$work/err")"
+check_same_file "script as standard input: the script stays" "$script" "$example"
+cp "$example" "$script.incompleto"
+run_exe -q -o "$(windows_path "$script")" "$(windows_path "$script.incompleto")"
+check "script's replacement as register" "1 I/O error 32." "$status $err"
+check_same_file "script's replacement as register: the register stays" "$script.incompleto" "$example"
+rm -f "$script.incompleto"
+
+# Read-only is read-only for everyone, administrators included.
+printf 'earlier script\r\n' >"$script"
+chmod 444 "$script"
+run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/MEDICOS.TXT")"
+check "read-only script" "1 File access denied." "$status $err"
+check "read-only script stays" "earlier script" "$(tr -d '\r' <"$script")"
+chmod 644 "$script"
+
+# A second run on the script while a first one works is refused as in use, and the first
+# run's script takes the place whole.
+mkfifo "$work/slow-register"
+(cat "$example"; sleep 4; cat "$example") >"$work/slow-register" &
+writer=$!
+"$wine_run" "$exe" -q -o "$(windows_path "$script")" - <"$work/slow-register" >/dev/null 2>"$work/first-err" &
+first=$!
+for _ in $(seq 1 40); do [ -e "$script.incompleto" ] && break; sleep 0.1; done
+run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/MEDICOS.TXT")"
+check "second run while the first works" "1 I/O error 32." "$status $err"
+wait "$first"
+check "first run succeeds" "0 " "$? $(tr -d '\r' <"$work/first-err")"
+wait "$writer"
+cat "$example" "$example" >"$work/twice.txt"
+run_exe -q -o "$(windows_path "$work/expected.sql")" "$(windows_path "$work/twice.txt")"
+check_same_file "the first run's script is whole" "$script" "$work/expected.sql"
+check "no replacement left" "no" "$([ -e "$script.incompleto" ] && echo yes || echo no)"
+
 long_name=$(printf 'x%.0s' $(seq 1 300))
 run_exe -q -o "$(windows_path "$script")" "$long_name"
 check "over-long register path" "1 Invalid filename." "$status $err"
