@@ -389,13 +389,13 @@ TEST_F(CommandLineProgramTest, AFailedWriteEndsTheRunWhileTheInputStalls) {
   EXPECT_LT(seconds, 10.0);
 }
 
-// A run that is killed midway leaves the script of the run before it, byte for byte; what
-// it had written lies in a file whose name says it is incomplete, which the next run removes.
-TEST_F(CommandLineProgramTest, AKilledRunLeavesTheEarlierScriptWhole) {
-  WriteFile(scriptPath, WorkedScript());
+// Starts a run on a register that stalls midway, waits until the run has written part of
+// its script, stops it with `signal` and gives its exit status.
+int StopMidRun(const TempFolder& folder, const std::string& scriptPath, int signal) {
   const std::string fifo = folder.File("register.fifo");
   const std::string leftover = scriptPath + ".incompleto";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0600) != 0) return -1;
   const pid_t writer = StallingWriter(fifo, LargeRegister(), 30);
   TempFolder capture;
   const pid_t run =
@@ -403,11 +403,21 @@ TEST_F(CommandLineProgramTest, AKilledRunLeavesTheEarlierScriptWhole) {
   for (int wait = 0; wait < 200 && !(FileExists(leftover) && std::filesystem::file_size(leftover) > 0); ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(FileExists(leftover) && std::filesystem::file_size(leftover) > 0);
-  kill(run, SIGKILL);
-  ExitCodeOf(run);
+  const bool midway = FileExists(leftover) && std::filesystem::file_size(leftover) > 0;
+  kill(run, signal);
+  const int exitCode = ExitCodeOf(run);
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
+  return midway ? exitCode : -1;
+}
+
+// A run that is killed midway leaves the script of the run before it, byte for byte; what
+// it had written lies in a file whose name says it is incomplete, which the next run takes over.
+TEST_F(CommandLineProgramTest, AKilledRunLeavesTheEarlierScriptWhole) {
+  WriteFile(scriptPath, WorkedScript());
+  const std::string leftover = scriptPath + ".incompleto";
+  EXPECT_EQ(StopMidRun(folder, scriptPath, SIGKILL), 128 + SIGKILL);
+  EXPECT_TRUE(FileExists(leftover));
   EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
 
   WriteFile(registerPath, WorkedRegister());
@@ -419,25 +429,10 @@ TEST_F(CommandLineProgramTest, AKilledRunLeavesTheEarlierScriptWhole) {
 // A run stopped by the user or the system removes what it had written and leaves the
 // earlier script; its exit status says which signal stopped it.
 TEST_F(CommandLineProgramTest, AStoppedRunRemovesItsReplacementAndLeavesTheEarlierScript) {
-  const std::string leftover = scriptPath + ".incompleto";
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     WriteFile(scriptPath, WorkedScript());
-    const std::string fifo = folder.File("register.fifo");
-    std::filesystem::remove(fifo);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t writer = StallingWriter(fifo, LargeRegister(), 30);
-    TempFolder capture;
-    const pid_t run =
-        Spawn(MIGRAR_CLI, {"-q", "-o", scriptPath, "-"}, {fifo, ""}, capture.File("out"), capture.File("err"), {});
-    for (int wait = 0; wait < 200 && !(FileExists(leftover) && std::filesystem::file_size(leftover) > 0); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(FileExists(leftover) && std::filesystem::file_size(leftover) > 0) << signal;
-    kill(run, signal);
-    EXPECT_EQ(ExitCodeOf(run), 128 + signal) << signal;
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
-    EXPECT_FALSE(FileExists(leftover)) << signal;
+    EXPECT_EQ(StopMidRun(folder, scriptPath, signal), 128 + signal) << signal;
+    EXPECT_FALSE(FileExists(scriptPath + ".incompleto")) << signal;
     EXPECT_EQ(ReadFile(scriptPath), WorkedScript()) << signal;
   }
 }

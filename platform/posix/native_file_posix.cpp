@@ -210,7 +210,9 @@ int TakeLeftover(const Replacement& r) {
     Os().close(fd);
     ThrowFileError(code::AccessDenied, shown);
   }
-  if (!TakeSharingLock(fd, F_WRLCK) || !NameStillNames(r.folder, r.collectorName.c_str(), IdentityOf(status))) {
+  // A leftover that a run is reading (as its register) is in use, as the script would be.
+  if (!TakeSharingLock(fd, F_WRLCK)) CloseAndThrow(fd, code::SharingViolation);
+  if (!NameStillNames(r.folder, r.collectorName.c_str(), IdentityOf(status))) {
     Os().close(fd);
     ThrowFileError(code::SharingViolation, shown);
   }
