@@ -1,10 +1,21 @@
 #include "cli/command_line.h"
 
+#include <utility>
+
 namespace cli {
 
 namespace {
 
 ParseResult Failure(std::string error) { return {std::nullopt, std::move(error)}; }
+
+// The options that take a value: where the value goes.
+std::optional<std::string>* ValueOf(Options& options, const std::string& name) {
+  if (name == "-o" || name == "--output") return &options.scriptPath;
+  if (name == "--database") return &options.database;
+  if (name == "--user") return &options.user;
+  if (name == "--password-file") return &options.passwordFile;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -14,6 +25,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    const std::size_t equals = argument.find('=');
     if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
       operands.push_back(argument);
     } else if (argument == "--") {
@@ -24,11 +36,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
-    } else if (argument == "-o" || argument == "--output") {
-      if (i + 1 == arguments.size()) return Failure("option " + argument + " needs a file name");
-      options.scriptPath = arguments[++i];
-    } else if (argument.rfind("--output=", 0) == 0) {
-      options.scriptPath = argument.substr(9);
+    } else if (argument == "--replace") {
+      options.replace = true;
+    } else if (argument == "--password" || argument.rfind("--password=", 0) == 0) {
+      return Failure(
+          "a password is never given on the command line, where others can see it: use --password-file "
+          "or ISC_PASSWORD");
+    } else if (std::optional<std::string>* value = ValueOf(options, argument)) {
+      if (i + 1 == arguments.size()) return Failure("option " + argument + " needs a value");
+      *value = arguments[++i];
+    } else if (std::optional<std::string>* named = ValueOf(options, argument.substr(0, equals));
+               argument.rfind("--", 0) == 0 && equals != std::string::npos && named != nullptr) {
+      *named = argument.substr(equals + 1);
     } else if (argument.rfind("-o", 0) == 0) {
       options.scriptPath = argument.substr(2);
     } else {
@@ -38,6 +57,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   if (operands.size() > 1) return Failure("only one register file can be named");
   if (!operands.empty() && operands[0] != "-") options.registerPath = operands[0];
   if (operands.size() == 1 && operands[0].empty()) return Failure("the register file name is empty");
+  if (options.database && options.database->empty()) return Failure("the database name is empty");
+  if (!options.database && (options.user || options.passwordFile)) {
+    return Failure("--user and --password-file need --database");
+  }
   return {options, {}};
 }
 

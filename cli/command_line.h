@@ -10,6 +10,11 @@ namespace cli {
 struct Options {
   std::string registerPath;  // empty: standard input
   std::optional<std::string> scriptPath;
+  // Loading straight into a Firebird database instead of (or, with -o, besides) the script.
+  std::optional<std::string> database;
+  std::optional<std::string> user;
+  std::optional<std::string> passwordFile;
+  bool replace = false;  // the table first emptied, so that it holds exactly this register
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -23,14 +28,28 @@ struct ParseResult {
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 inline constexpr const char* Usage =
-    "Usage: migrar-medicos [-q] [-o SCRIPT] [REGISTER]\n"
-    "Writes the load script of the active doctors of a council register (MEDICOS.TXT).\n"
+    "Usage: migrar-medicos [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
+    "       migrar-medicos --database DATABASE [--user NAME] [--password-file FILE]\n"
+    "                      [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
+    "Writes the load script of the active doctors of a council register (MEDICOS.TXT),\n"
+    "or loads them straight into the MEDICOS table of a Firebird database.\n"
     "\n"
-    "  REGISTER          the council's register file; none, or -, reads standard input\n"
-    "  -o, --output FILE write the script to FILE instead of the built-in path\n"
-    "  -q, --quiet       show neither the progress lines nor the completion message\n"
-    "      --help        show this help and exit\n"
-    "      --version     show the version and exit\n"
+    "  REGISTER             the council's register file; none, or -, reads standard input\n"
+    "  -o, --output FILE    write the script to FILE instead of the built-in path\n"
+    "  -q, --quiet          show neither the progress lines nor the completion message\n"
+    "      --database DB    load the doctors into MEDICOS of the Firebird database DB\n"
+    "                       (a file, host:path, host/port:path or inet://host:port/path)\n"
+    "                       in one transaction: all of them, or none if anything fails;\n"
+    "                       no script is written unless -o is given too\n"
+    "      --user NAME      the database user (default: ISC_USER)\n"
+    "      --password-file FILE\n"
+    "                       read the password from the first line of FILE (default:\n"
+    "                       ISC_PASSWORD; on a terminal, the program asks for it)\n"
+    "      --replace        first delete every row of MEDICOS, so that it holds exactly\n"
+    "                       this register's active doctors; the script then begins\n"
+    "                       with \"Delete from MEDICOS;\"\n"
+    "      --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
     "\n"
     "Progress lines go to standard output in UTF-8; the completion message and\n"
     "failures go to standard error. Exit status: 0 done, 1 the run failed, 2 bad usage.\n";

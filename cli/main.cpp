@@ -1,5 +1,9 @@
-// migrar-medicos: writes the load script of a council register without a window.
+// migrar-medicos: writes the load script of a council register without a window, or
+// loads its active doctors straight into the clinic's database.
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -7,6 +11,8 @@
 
 #include "cli/command_line.h"
 #include "cli/progress_output.h"
+#include "database/medicos_load.h"
+#include "migration/field_limit.h"
 #include "migration/migration_run.h"
 #include "platform/code_page.h"
 #include "platform/file_error.h"
@@ -76,6 +82,75 @@ int UsageError(const std::string& error) {
   return ExitUsage;
 }
 
+// ---------------------------------------------------------------- the database load
+
+static_assert(database::MaxValueLength >= migration::FieldLimit);
+
+// The run's doctors go into the database as they come; the load is kept when the run ends well.
+class DatabaseLoad : public migration::DoctorLoad {
+ public:
+  explicit DatabaseLoad(database::MedicosLoad& load) : load_(load) {}
+  void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name) override {
+    load_.Add(registerLine, crm, name);
+  }
+  void Finish() override { load_.Commit(); }
+
+ private:
+  database::MedicosLoad& load_;
+};
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The password: from its file, from ISC_PASSWORD as Firebird's tools take it, or asked
+// for on a terminal. Never from the command line, where other users can see it.
+std::optional<std::string> Password(const cli::Options& options, const std::string& user) {
+  if (options.passwordFile) {
+    std::ifstream file(*options.passwordFile, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  if (const std::string password = Environment("ISC_PASSWORD"); !password.empty()) return password;
+  const std::string prompt = "Password" + (user.empty() ? std::string() : " for " + user) + ": ";
+  return platform::AskWithoutEcho(prompt).value_or("");
+}
+
+// Shows a load's failure: what failed, the register line and number of the doctor
+// refused, Firebird's own words, and that nothing was loaded.
+int LoadFailure(TerminalServices& services, const database::LoadError& failure) {
+  services.FinishProgress();
+  std::string text = std::string("migrar-medicos: ") + failure.what();
+  if (failure.RegisterLine() != 0) {
+    text += " (CRM " + platform::Utf8Table::For(platform::Utf8Table::Controls::Visible).Convert(failure.Crm()) + ")";
+  }
+  if (!failure.FirebirdMessage().empty()) text += ":\n" + failure.FirebirdMessage();
+  std::fprintf(stderr, "%s\nNothing was loaded: the table MEDICOS is as it was.\n", text.c_str());
+  return ExitRunFailure;
+}
+
+// The message that ends a load, in Portuguese as the completion message is.
+void ShowLoadCompletion(const cli::Options& options, std::uint64_t rows) {
+  if (options.quiet) return;
+  const std::string words = std::string(options.replace ? "A tabela MEDICOS de " : "Foram carregados ");
+  std::string text;
+  if (options.replace) {
+    text = words + *options.database + " agora tem os " + std::to_string(rows) +
+           " m\xE9"
+           "dicos ativos do cadastro.";
+  } else {
+    text = words + std::to_string(rows) +
+           " m\xE9"
+           "dicos na tabela MEDICOS de " +
+           *options.database + ".";
+  }
+  const platform::Utf8Table& table = platform::Utf8Table::For(platform::Utf8Table::Controls::AsTheyAre);
+  std::fprintf(stderr, "%s\n", table.Convert(text).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,14 +171,50 @@ int main(int argc, char** argv) {
     return ExitDone;
   }
 
-  const std::string scriptPath = options.scriptPath.value_or(migration::ScriptPath());
   TerminalServices services(options.quiet);
+  migration::RunOutputs outputs;
+  outputs.scriptReplacesTable = options.replace;
+  if (options.scriptPath || !options.database)
+    outputs.scriptPath = options.scriptPath.value_or(migration::ScriptPath());
+
+  std::unique_ptr<database::MedicosLoad> load;
+  std::optional<DatabaseLoad> loadOfRun;
+  if (options.database) {
+    database::ConnectionSettings settings;
+    settings.database = *options.database;
+    settings.user = options.user.value_or(Environment("ISC_USER"));
+    const std::optional<std::string> password = Password(options, settings.user);
+    if (!password) {
+      std::fprintf(stderr, "migrar-medicos: the password file %s cannot be read\n", options.passwordFile->c_str());
+      return ExitRunFailure;
+    }
+    settings.password = *password;
+    try {
+      load = std::make_unique<database::MedicosLoad>(settings);
+      if (options.replace) load->DeleteEveryRow();
+    } catch (const database::LoadError& failure) {
+      return LoadFailure(services, failure);
+    }
+    loadOfRun.emplace(*load);
+    outputs.load = &*loadOfRun;
+  }
+
   try {
-    migration::MigrationRun(options.registerPath, services, scriptPath);
+    migration::MigrationRun(options.registerPath, services, outputs);
   } catch (const platform::FileError& failure) {
+    if (load) {
+      services.FinishProgress();
+      std::fprintf(stderr, "%s\nNothing was loaded: the table MEDICOS is as it was.\n",
+                   platform::WithClosingFullStop(failure.what()).c_str());
+      return ExitRunFailure;
+    }
     return RunFailure(services, failure.what());
+  } catch (const database::LoadError& failure) {
+    return LoadFailure(services, failure);
   } catch (const std::bad_alloc&) {
     return RunFailure(services, "Out of memory");
   }
-  return ProgressOutcome(services);
+  const int outcome = ProgressOutcome(services);
+  if (load) ShowLoadCompletion(options, load->RowsAdded());
+  return outcome;
 }

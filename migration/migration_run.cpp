@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view ActiveStatus = "ATIVO";
 constexpr std::string_view CommitLine = "Commit work;\r\n";
+constexpr std::string_view DeleteLine = "Delete from MEDICOS;\r\n";
 
 }  // namespace
 
@@ -32,28 +33,43 @@ CompletionMessage CompletionMessageFor(std::string_view scriptPath) {
 // clang-format on
 
 void MigrationRun(const std::string& inputPath, RunServices& services, const std::string& scriptPath) {
+  MigrationRun(inputPath, services, RunOutputs{scriptPath});
+}
+
+void MigrationRun(const std::string& inputPath, RunServices& services, const RunOutputs& outputs) {
   platform::OutputTextFile script;
-  script.Create(scriptPath);
+  const bool writesScript = outputs.scriptPath.has_value();
+  if (writesScript) {
+    script.Create(*outputs.scriptPath);
+    if (outputs.scriptReplacesTable) script.Write(DeleteLine);
+  }
   RegisterFileReader registerFile;
   registerFile.Open(inputPath);
   services.ClearProgressList();
 
   const bool showsProgress = services.ShowsProgressList();
+  DoctorLoad* const load = outputs.load;
   NameBuffer nameBuffer;
   detail::ProgressLine progressLine;
+  detail::StatementValues values;
   std::uint64_t counter = 0;
+  std::uint64_t line = 0;
   while (!registerFile.AtEnd()) {
     const DoctorRecord record = registerFile.ReadRecord();
+    ++line;
     if (record.Status != ActiveStatus) continue;
     const std::string_view name = NormaliseDoctorName(record.Name, nameBuffer);
     ++counter;
     if (showsProgress) services.AppendToProgressList(progressLine.Build(counter, record.Crm, name));
-    script.Commit(detail::PutStatementLine(record.Crm, name, script.Reserve(detail::StatementLineRoom)));
+    if (writesScript)
+      script.Commit(detail::PutStatementLine(record.Crm, name, script.Reserve(detail::StatementLineRoom)));
+    if (load) load->Add(line, values.Crm(record.Crm), values.Name(name));
   }
-  script.Write(CommitLine);
+  if (writesScript) script.Write(CommitLine);
   registerFile.Close();
-  script.Close();
-  services.ShowCompletionMessage(CompletionMessageFor(scriptPath));
+  if (writesScript) script.Close();
+  if (load) load->Finish();
+  if (writesScript) services.ShowCompletionMessage(CompletionMessageFor(*outputs.scriptPath));
 }
 
 }  // namespace migration

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,10 +42,37 @@ class RunServices {
   virtual bool ShowsProgressList() const { return true; }
 };
 
+// Where a run's active doctors go when they are loaded into a database, as well as or
+// instead of being written to the load script.
+class DoctorLoad {
+ public:
+  virtual ~DoctorLoad() = default;
+  // The doctor read on line `registerLine` of the register (the first line is 1), with
+  // the values the script's statement carries: the register number and the normalised
+  // name, each cut to FieldLimit bytes and without NUL bytes.
+  virtual void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name) = 0;
+  // After the last doctor, and after the script, if there is one, is in place.
+  virtual void Finish() = 0;
+};
+
+// What a run makes of the register: the load script, a database load, or both.
+struct RunOutputs {
+  std::optional<std::string> scriptPath;
+  DoctorLoad* load = nullptr;
+  // The script first empties the table ("Delete from MEDICOS;"), so that it holds
+  // exactly this register's doctors once the script has run.
+  bool scriptReplacesTable = false;
+};
+
 // Reads the register at `inputPath` (empty: standard input), writes the load script of
 // its active doctors to `scriptPath`, fills the progress list and shows the completion
 // message. The first failed file operation ends the run with platform::FileError; the
 // script then holds what it held before the run, and no file stays open.
 void MigrationRun(const std::string& inputPath, RunServices& services, const std::string& scriptPath = ScriptPath());
+
+// The same run with its outputs chosen: the completion message is shown when a script
+// was written. A failure of the load ends the run with the load's own exception, and
+// the script then holds what it held before the run.
+void MigrationRun(const std::string& inputPath, RunServices& services, const RunOutputs& outputs);
 
 }  // namespace migration

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace platform {
 
 // Takes the numbers of the standard handles that the program was started without, so
@@ -25,6 +29,11 @@ void RemoveReplacementsWhenStopped();
 // Whether the standard output is shown to a person (a terminal, a console) rather than
 // kept in a file or read by another program.
 bool StandardOutputIsTerminal();
+
+// Asks the person at the terminal for a secret (a password): `prompt` is shown and what
+// is typed is not. Nothing when the program's standard input is not a terminal, so that
+// a program run by another never waits for an answer.
+std::optional<std::string> AskWithoutEcho(std::string_view prompt);
 
 // Asks a console that shows the standard output to read it as UTF-8, where the system
 // lets a program choose, until the program ends; a terminal elsewhere already reads the

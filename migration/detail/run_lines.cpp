@@ -44,6 +44,16 @@ char* PutStatementLine(std::string_view crm, std::string_view name, char* out) {
   return Put(StatementEnd, out);
 }
 
+std::string_view StatementValues::WithoutNulBytes(std::string_view value, std::array<char, FieldLimit>& copy) {
+  value = CutToFieldLimit(value);
+  if (value.find('\0') == std::string_view::npos) return value;
+  char* out = copy.data();
+  for (const char byte : value) {
+    if (byte != '\0') *out++ = byte;
+  }
+  return {copy.data(), static_cast<std::size_t>(out - copy.data())};
+}
+
 std::string_view ProgressLine::Build(std::uint64_t number, std::string_view crm, std::string_view name) {
   char digits[24];
   const auto length =
