@@ -191,6 +191,10 @@ int main(int argc, char** argv) {
     settings.password = *password;
     try {
       load = std::make_unique<database::MedicosLoad>(settings);
+      // Firebird's client takes SIGINT and SIGTERM for itself when it connects, and then
+      // lets the program go on: the program's own handling is put back, so that Ctrl+C
+      // ends it, and with it the uncommitted load.
+      platform::RemoveReplacementsWhenStopped();
       if (options.replace) load->DeleteEveryRow();
     } catch (const database::LoadError& failure) {
       return LoadFailure(services, failure);

@@ -66,7 +66,8 @@ std::string BlockStatementText(std::size_t rows) {
   for (std::size_t row = 0; row < rows; ++row) {
     const std::string n = std::to_string(row);
     if (row > 0) parameters += ", ";
-    parameters += "C" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?, N" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?";
+    parameters +=
+        "C" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?, N" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?";
     inserts += "INSERT INTO MEDICOS (CRM, NOME, ESPECIALIDADE) VALUES (:C" + n + ", :N" + n + ", 'Medicina');\n";
   }
   return "EXECUTE BLOCK (" + parameters + ") AS BEGIN\n" + inserts + "END";
@@ -184,7 +185,8 @@ struct MedicosLoad::Session {
   // A refused block says only that one of its doctors was refused: they are sent again
   // one by one until the database names the one it refuses. The load then ends.
   [[noreturn]] void FindTheRefusedDoctor(const Status& blockStatus) {
-    if (blockStatus.LostTheConnection()) throw LoadError("the connection to the database was lost", blockStatus.Message());
+    if (blockStatus.LostTheConnection())
+      throw LoadError("the connection to the database was lost", blockStatus.Message());
     if (!single.Prepared()) Prepare(single, 1);
     for (std::size_t row = 0; row < pending; ++row) {
       char* const values = SlotsOf(row);
@@ -220,8 +222,8 @@ MedicosLoad::~MedicosLoad() = default;
 
 void MedicosLoad::DeleteEveryRow() {
   Status status;
-  if (Client().executeImmediate(status.Vector(), &session_->database, &session_->transaction, 0,
-                                "DELETE FROM MEDICOS", SQL_DIALECT_V6, nullptr) != 0) {
+  if (Client().executeImmediate(status.Vector(), &session_->database, &session_->transaction, 0, "DELETE FROM MEDICOS",
+                                SQL_DIALECT_V6, nullptr) != 0) {
     throw LoadError("the rows already in MEDICOS cannot be deleted", status.Message());
   }
 }

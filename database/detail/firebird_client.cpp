@@ -78,7 +78,8 @@ using Library = void*;
 // the system's library search.
 std::vector<std::string> Candidates() {
   std::vector<std::string> candidates;
-  if (const std::string root = Environment("FIREBIRD"); !root.empty()) candidates.push_back(root + "/lib/libfbclient.so");
+  if (const std::string root = Environment("FIREBIRD"); !root.empty())
+    candidates.push_back(root + "/lib/libfbclient.so");
   candidates.push_back("libfbclient.so.2");
   candidates.push_back("libfbclient.so");
   return candidates;
@@ -114,17 +115,18 @@ FirebirdClient LoadClient() {
                     "");
   }
   FirebirdClient client{};
-  const bool complete =
-      Find(library, "isc_attach_database", client.attachDatabase) &&
-      Find(library, "isc_detach_database", client.detachDatabase) &&
-      Find(library, "isc_start_transaction", client.startTransaction) &&
-      Find(library, "isc_commit_transaction", client.commitTransaction) &&
-      Find(library, "isc_rollback_transaction", client.rollbackTransaction) &&
-      Find(library, "isc_dsql_allocate_statement", client.allocateStatement) &&
-      Find(library, "isc_dsql_prepare", client.prepare) && Find(library, "isc_dsql_describe_bind", client.describeBind) &&
-      Find(library, "isc_dsql_execute", client.execute) &&
-      Find(library, "isc_dsql_execute_immediate", client.executeImmediate) &&
-      Find(library, "isc_dsql_free_statement", client.freeStatement) && Find(library, "fb_interpret", client.interpret);
+  const bool complete = Find(library, "isc_attach_database", client.attachDatabase) &&
+                        Find(library, "isc_detach_database", client.detachDatabase) &&
+                        Find(library, "isc_start_transaction", client.startTransaction) &&
+                        Find(library, "isc_commit_transaction", client.commitTransaction) &&
+                        Find(library, "isc_rollback_transaction", client.rollbackTransaction) &&
+                        Find(library, "isc_dsql_allocate_statement", client.allocateStatement) &&
+                        Find(library, "isc_dsql_prepare", client.prepare) &&
+                        Find(library, "isc_dsql_describe_bind", client.describeBind) &&
+                        Find(library, "isc_dsql_execute", client.execute) &&
+                        Find(library, "isc_dsql_execute_immediate", client.executeImmediate) &&
+                        Find(library, "isc_dsql_free_statement", client.freeStatement) &&
+                        Find(library, "fb_interpret", client.interpret);
   if (!complete) {
     throw LoadError("the Firebird client library found is too old for a load (Firebird 2.5 or later is needed)", "");
   }

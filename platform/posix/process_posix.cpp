@@ -45,6 +45,11 @@ void ReportStoppedWritesAsErrors() {
 
 namespace {
 
+bool IgnoredNow(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 void RemoveReplacementsAndStop(int signal) {
   native::AbandonReplacementsNow();
   // The handler was reset to the default on entry: the signal, raised again, ends the
@@ -55,9 +60,11 @@ void RemoveReplacementsAndStop(int signal) {
 }  // namespace
 
 void RemoveReplacementsWhenStopped() {
+  // Whether each signal was ignored when the program started, told by the first call.
+  static const bool ignoredAtStart[] = {IgnoredNow(SIGINT), IgnoredNow(SIGTERM), IgnoredNow(SIGHUP)};
+  int index = 0;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    if (ignoredAtStart[index++]) continue;
     struct sigaction handler {};
     handler.sa_handler = &RemoveReplacementsAndStop;
     sigemptyset(&handler.sa_mask);

@@ -7,15 +7,15 @@ reads the rows back as bytes.
 Usage: load_script_test.py MIGRAR_MEDICOS GENERATE_REGISTER EXAMPLE_REGISTER
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
+from firebird import ISQL, Database
+
 CLI = GENERATOR = EXAMPLE = None
-ISQL = shutil.which("isql-fb") or shutil.which("isql")
 
 STATEMENT_START = b"Insert into MEDICOS (CRM, NOME, ESPECIALIDADE) values ("
 
@@ -51,50 +51,6 @@ def script_rows(script):
     lines = script.split(b"\r\n")
     assert lines[-2:] == [b"Commit work;", b""], lines[-2:]
     return [sql_literals(line) for line in lines[:-2]]
-
-
-class Database:
-    def __init__(self, folder, name="drovante.fdb"):
-        self.path = os.path.join(folder, name)
-        self.folder = folder
-        self.run_sql(
-            "CREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1252;\n"
-            "CREATE TABLE MEDICOS (CRM VARCHAR(200), NOME VARCHAR(200), ESPECIALIDADE VARCHAR(60));\n"
-            "COMMIT;\n" % self.path, connect=False)
-
-    def run_sql(self, sql, connect=True):
-        script = os.path.join(self.folder, "statements.sql")
-        with open(script, "wb") as f:
-            f.write(sql.encode("cp1252") if isinstance(sql, str) else sql)
-        return self.run_script(script, connect)
-
-    def run_script(self, script, connect=True):
-        command = [ISQL, "-q", "-bail", "-ch", "WIN1252", "-i", script]
-        if connect:
-            command.append(self.path)
-        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-        if result.returncode != 0 or result.stderr.strip():
-            raise AssertionError("isql failed (%d): %r" % (result.returncode, result.stderr[-2000:]))
-        return result.stdout
-
-    def rows(self):
-        """Every row as bytes, in the table's order."""
-        out = self.run_sql(
-            "SET LIST ON;\n"
-            "SELECT CAST(CRM AS VARCHAR(200) CHARACTER SET OCTETS) AS C,\n"
-            "       CAST(NOME AS VARCHAR(200) CHARACTER SET OCTETS) AS N,\n"
-            "       CAST(ESPECIALIDADE AS VARCHAR(60) CHARACTER SET OCTETS) AS E\n"
-            "FROM MEDICOS;\n")
-        rows, current = [], {}
-        for line in out.decode("ascii").splitlines():
-            match = re.match(r"^([CNE])\s+([0-9A-F]*|<null>)\s*$", line)
-            if not match:
-                continue
-            current[match.group(1)] = bytes.fromhex(match.group(2)) if match.group(2) != "<null>" else None
-            if match.group(1) == "E":
-                rows.append((current["C"], current["N"], current["E"]))
-                current = {}
-        return rows
 
 
 class LoadScriptTest(unittest.TestCase):

@@ -1,0 +1,190 @@
+"""Firebird databases for the tests: fresh ones with the embedded engine, and a server of
+the test's own.
+
+A server started here listens on 127.0.0.1 only, on a free port, with its own folder,
+configuration, lock files and security database (with a SYSDBA password of its own),
+and is stopped and removed by stop(): nothing is left running.
+"""
+import ctypes
+import glob
+import os
+import re
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+ISQL = shutil.which("isql-fb") or shutil.which("isql")
+SERVER = "/usr/sbin/firebird"
+
+
+def firebird_root():
+    """The folder of the system's Firebird 3 files (plugins, intl, messages)."""
+    found = sorted(glob.glob("/usr/lib/*/firebird/3.0"))
+    return found[0] if found else None
+
+
+class Database:
+    """One fresh database with a MEDICOS table, reached embedded or through `server`."""
+
+    def __init__(self, folder, name="drovante.fdb", charset="WIN1252", name_length=200, server=None,
+                 extra_sql=""):
+        self.path = os.path.join(folder, name)
+        self.folder = folder
+        self.server = server
+        self.charset = charset
+        self.run_sql(
+            "CREATE DATABASE '%s' %s DEFAULT CHARACTER SET %s;\n"
+            "CREATE TABLE MEDICOS (CRM VARCHAR(200), NOME VARCHAR(%d), ESPECIALIDADE VARCHAR(60));\n"
+            "%s"
+            "COMMIT;\n" % (self.connection(), self.credentials_sql(), charset, name_length, extra_sql),
+            connect=False)
+
+    def connection(self):
+        """The connection string the tools take."""
+        return self.server.connection(self.path) if self.server else self.path
+
+    def credentials_sql(self):
+        if self.server:
+            return "USER 'SYSDBA' PASSWORD '%s'" % self.server.password
+        return "USER 'SYSDBA'"
+
+    def credentials(self):
+        """isql's options for the user and password."""
+        return ["-user", "SYSDBA"] + (["-password", self.server.password] if self.server else [])
+
+    def run_sql(self, sql, connect=True, check=True):
+        script = os.path.join(self.folder, "statements.sql")
+        with open(script, "wb") as f:
+            f.write(sql.encode("cp1252") if isinstance(sql, str) else sql)
+        return self.run_script(script, connect, check)
+
+    def run_script(self, script, connect=True, check=True):
+        """Runs a script with isql as the clinic's database tool would, stopping at the first
+        error. With check, a failure fails the test; else the result is returned."""
+        command = [ISQL, "-q", "-bail", "-ch", "WIN1252"] + (self.credentials() if connect else []) + ["-i", script]
+        if connect:
+            command.append(self.connection())
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        failed = result.returncode != 0 or result.stderr.strip()
+        if check and failed:
+            raise AssertionError("isql failed (%d): %r" % (result.returncode, result.stderr[-2000:]))
+        return result if not check else result.stdout
+
+    def rows(self, table="MEDICOS"):
+        """Every row as bytes in the database's own character set, in the table's order."""
+        out = self.run_sql(
+            "SET LIST ON;\n"
+            "SELECT CAST(CRM AS VARCHAR(800) CHARACTER SET OCTETS) AS C,\n"
+            "       CAST(NOME AS VARCHAR(800) CHARACTER SET OCTETS) AS N,\n"
+            "       CAST(ESPECIALIDADE AS VARCHAR(240) CHARACTER SET OCTETS) AS E\n"
+            "FROM %s;\n" % table)
+        rows, current = [], {}
+        for line in out.decode("ascii").splitlines():
+            match = re.match(r"^([CNE])\s+([0-9A-F]*|<null>)\s*$", line)
+            if not match:
+                continue
+            current[match.group(1)] = bytes.fromhex(match.group(2)) if match.group(2) != "<null>" else None
+            if match.group(1) == "E":
+                rows.append((current["C"], current["N"], current["E"]))
+                current = {}
+        return rows
+
+    def count(self, table="MEDICOS"):
+        out = self.run_sql("SET LIST ON;\nSELECT COUNT(*) AS N FROM %s;\n" % table).decode("ascii")
+        return int(re.search(r"N\s+(\d+)", out).group(1))
+
+
+def stop_with_parent():
+    """Run in the server's process before it starts: the server ends if the test dies."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Server:
+    """A Firebird server of the test's own on 127.0.0.1."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="migrar-fbserver-")
+        self.port = free_port()
+        self.password = secrets.token_hex(8)
+        self.process = None
+        self.environment = dict(os.environ, FIREBIRD=self.folder, FIREBIRD_LOCK=os.path.join(self.folder, "lock"))
+        self._lay_out_folder()
+        self._set_password()
+
+    def _lay_out_folder(self):
+        system = firebird_root()
+        os.mkdir(os.path.join(self.folder, "lock"))
+        os.mkdir(os.path.join(self.folder, "intl"))
+        os.mkdir(os.path.join(self.folder, "data"))
+        for name in ("plugins", "plugins.conf", "firebird.msg", "lib", "UDF"):
+            os.symlink(os.path.realpath(os.path.join(system, name)), os.path.join(self.folder, name))
+        # The character sets' module is loaded only from a real file under the root.
+        for name in ("libfbintl.so", "fbintl.conf"):
+            shutil.copy(os.path.realpath(os.path.join(system, "intl", name)), os.path.join(self.folder, "intl"))
+        shutil.copy(glob.glob("/var/lib/firebird/3.0/system/security3.fdb")[0], self.security_database())
+        with open(os.path.join(self.folder, "firebird.conf"), "w") as conf:
+            conf.write("RemoteBindAddress = 127.0.0.1\n"
+                       "RemoteServicePort = %d\n"
+                       "SecurityDatabase = %s\n"
+                       "ServerMode = Super\n"
+                       "UdfAccess = None\n" % (self.port, self.security_database()))
+        with open(os.path.join(self.folder, "databases.conf"), "w") as conf:
+            conf.write("security.db = %s\n" % self.security_database())
+
+    def security_database(self):
+        return os.path.join(self.folder, "security3.fdb")
+
+    def _set_password(self):
+        sql = "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" % self.password
+        subprocess.run([ISQL, "-q", "-user", "SYSDBA", self.security_database()], input=sql.encode(),
+                       env=self.environment, check=True, stdout=subprocess.DEVNULL, timeout=60)
+
+    def data_folder(self):
+        return os.path.join(self.folder, "data")
+
+    def connection(self, path):
+        return "inet://127.0.0.1:%d/%s" % (self.port, path)
+
+    def start(self):
+        self.process = subprocess.Popen([SERVER], env=self.environment, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True,
+                                        preexec_fn=stop_with_parent)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+                if probe.connect_ex(("127.0.0.1", self.port)) == 0:
+                    return self
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.05)
+        self.stop()
+        raise AssertionError("the test's Firebird server did not start")
+
+    def stop(self):
+        """Stops the server and every process it started."""
+        if self.process is None:
+            return
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        except ProcessLookupError:
+            pass
+        self.process = None
+
+    def remove(self):
+        self.stop()
+        shutil.rmtree(self.folder, True)
