@@ -79,6 +79,14 @@ run_exe -q -o "$(windows_path "$work/expected.sql")" "$(windows_path "$work/twic
 check_same_file "the first run's script is whole" "$script" "$work/expected.sql"
 check "no replacement left" "no" "$([ -e "$script.incompleto" ] && echo yes || echo no)"
 
+# Loading a database needs Firebird's client, which this Windows has not: said clearly,
+# and nothing is written.
+rm -f "$work/loaded.sql"
+run_exe -q --database 'C:\drovante.fdb' -o "$(windows_path "$work/loaded.sql")" "$(windows_path "$work/MEDICOS.TXT")"
+check "database load without Firebird's client" "1" "$status"
+check "the missing client is named" "yes" "$(grep -q "Firebird's client library was not found (looked for fbclient.dll)" <<<"$err" && echo yes || echo no)"
+check "no script without the client" "no" "$([ -e "$work/loaded.sql" ] && echo yes || echo no)"
+
 long_name=$(printf 'x%.0s' $(seq 1 300))
 run_exe -q -o "$(windows_path "$script")" "$long_name"
 check "over-long register path" "1 Invalid filename." "$status $err"
