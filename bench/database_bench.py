@@ -1,9 +1,9 @@
 """The database load against isql running the tool's script, on one register, embedded and
 through a Firebird server on 127.0.0.1 that this benchmark starts and stops.
 
-Usage: database_bench.py MIGRAR_MEDICOS REGISTER [RUNS]
-Prints one line per route with the median of RUNS runs (default 3), the ratio to isql
-over the same connection, and the direct load's peak resident memory.
+Usage: database_bench.py MIGRAR_MEDICOS REGISTER [RUNS [SMALLER_REGISTER...]]
+Prints one line per route with the median of RUNS runs (default 3) and the ratio to isql
+over the same connection, then the direct load's peak resident memory for each register.
 """
 import os
 import statistics
@@ -44,26 +44,35 @@ def main():
         rows = sum(1 for line in open(script, "rb") if line.startswith(b"Insert"))
         print("register: %s, %d active doctors" % (os.path.basename(register), rows))
         count = 0
-        for name, through_server in (("embedded", False), ("server on 127.0.0.1", True)):
-            times = {"isql": [], "direct": []}
-            for _ in range(runs):
-                for route in ("isql", "direct"):
-                    count += 1
-                    where = server.data_folder() if through_server else folder
-                    database = Database(where, name="bench-%d.fdb" % count, server=server if through_server else None)
-                    if route == "isql":
-                        command = [firebird.ISQL, "-q", "-bail", "-ch", "WIN1252"] + database.credentials() + \
-                                  ["-i", script, database.connection()]
-                    else:
-                        command = [cli, "-q", "--database", database.connection(), register]
-                    times[route].append(timed(command, environment))
-                    assert database.count() == rows, (route, name)
-                    os.remove(database.path)
-            isql, direct = statistics.median(times["isql"]), statistics.median(times["direct"])
-            print("%-20s isql %7.2f s   direct %6.2f s   %5.1f x faster" % (name, isql, direct, isql / direct))
-        database = Database(folder, name="memory.fdb")
-        print("direct load, largest resident set: %d KiB" %
-              peak_memory([cli, "-q", "--database", database.connection(), register], environment, folder))
+        # Firebird's default writes each page through to the disk (forced writes); many
+        # servers run with it off. The tool never changes it: the benchmark measures both.
+        for writes in ("forced writes on", "forced writes off"):
+            for name, through_server in (("embedded", False), ("server on 127.0.0.1", True)):
+                times = {"isql": [], "direct": []}
+                for _ in range(runs):
+                    for route in ("isql", "direct"):
+                        count += 1
+                        where = server.data_folder() if through_server else folder
+                        database = Database(where, name="bench-%d.fdb" % count, server=server if through_server else None)
+                        if writes.endswith("off"):
+                            subprocess.run(["gfix", "-write", "async"] + database.credentials() + [database.connection()],
+                                           check=True, env=environment)
+                        if route == "isql":
+                            command = [firebird.ISQL, "-q", "-bail", "-ch", "WIN1252"] + database.credentials() + \
+                                      ["-i", script, database.connection()]
+                        else:
+                            command = [cli, "-q", "--database", database.connection(), register]
+                        times[route].append(timed(command, environment))
+                        assert database.count() == rows, (route, name)
+                        os.remove(database.path)
+                isql, direct = statistics.median(times["isql"]), statistics.median(times["direct"])
+                print("%-18s %-20s isql %7.2f s   direct %6.2f s   %5.1f x faster" %
+                      (writes, name, isql, direct, isql / direct))
+        for measured in sys.argv[4:] + [register]:
+            database = Database(folder, name="memory-%d.fdb" % count)
+            count += 1
+            print("direct load of %s, largest resident set: %d KiB" % (os.path.basename(measured), peak_memory(
+                [cli, "-q", "--database", database.connection(), measured], environment, folder)))
     finally:
         server.remove()
 

@@ -23,7 +23,6 @@ namespace {
 constexpr int ExitDone = 0;
 constexpr int ExitRunFailure = 1;
 constexpr int ExitUsage = 2;
-constexpr int BrokenPipe = 109;
 
 // Progress lines to standard output, the completion message to standard error.
 class TerminalServices : public migration::RunServices {
@@ -71,7 +70,7 @@ int RunFailure(TerminalServices& services, const std::string& text) {
 // reading them (`| head`): that ends the output quietly, as it does for other tools.
 int ProgressOutcome(TerminalServices& services) {
   const int failure = services.FinishProgress();
-  if (failure == 0 || failure == BrokenPipe) return ExitDone;
+  if (failure == 0 || failure == platform::code::BrokenPipe) return ExitDone;
   std::fprintf(stderr, "migrar-medicos: standard output: %s\n",
                platform::WithClosingFullStop(platform::FileErrorText(failure)).c_str());
   return ExitRunFailure;

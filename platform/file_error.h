@@ -14,7 +14,9 @@ inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
 inline constexpr int InvalidHandle = 6;
 inline constexpr int SharingViolation = 32;
+inline constexpr int BrokenPipe = 109;
 inline constexpr int DiskFull = 112;
+inline constexpr int DeviceError = 1117;
 }  // namespace code
 
 // The text the user reads for an error code: "File not found", "Invalid filename",

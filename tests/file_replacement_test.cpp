@@ -108,7 +108,7 @@ TEST_F(FileReplacementTest, ASecondRunIsRefusedUntilTheFirstHasReplacedTheFile) 
     EXPECT_FALSE(FileExists(collector)) << moment;
   }
   OutputTextFile afterwards;
-  EXPECT_EQ(FileErrorCode([&] { afterwards.Create(path); }), 0);
+  EXPECT_NO_FILE_ERROR(afterwards.Create(path));
 }
 
 // Someone who can write in the folder gives the script's name to another file between

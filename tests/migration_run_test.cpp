@@ -194,7 +194,7 @@ TEST_F(MigrationRunTest, OverlongRegisterPathIsRefusedNotCut) {
   Register(WorkedRegister());
   const std::string longest = PaddedPath(folder, 259);
   ASSERT_EQ(longest.size(), 259u);
-  EXPECT_FILE_ERROR(MigrationRun(longest, services, scriptPath), 0);
+  EXPECT_NO_FILE_ERROR(MigrationRun(longest, services, scriptPath));
   // One byte more is refused, though it names the same file.
   EXPECT_FILE_ERROR(MigrationRun(PaddedPath(folder, 260), services, scriptPath), code::PathNotFound);
   EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
@@ -296,7 +296,7 @@ TEST_F(MigrationRunTest, AReadFailureMidwayLeavesTheEarlierScriptAndClosesBothFi
   const int descriptorsBefore = OpenDescriptorCount();
   FileFaults faults;
   faults.FailReadsAfter(5, 100);
-  EXPECT_FILE_ERROR(MigrationRun(registerPath, services, scriptPath), 1117);
+  EXPECT_FILE_ERROR(MigrationRun(registerPath, services, scriptPath), code::DeviceError);
   EXPECT_FALSE(services.progressList.empty());
   EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
   EXPECT_FALSE(FileExists(LeftoverPath()));

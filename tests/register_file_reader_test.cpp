@@ -72,7 +72,7 @@ TEST(RecordCutterTest, PiecesAtEveryPlaceGiveTheWholeLinesRecord) {
   for (std::size_t first = 0; first <= line.size(); ++first) {
     for (std::size_t second = first; second <= line.size(); ++second) {
       std::string pieces = line;  // each piece is gone (overwritten) once the cutter has kept it
-      RecordCutter cutter;
+      detail::RecordCutter cutter;
       cutter.Start();
       cutter.Add(std::string_view(pieces).substr(0, first));
       cutter.Keep();
@@ -209,7 +209,7 @@ TEST(ReadRecordTest, GivesWhatThePlainRulesGive) {
 TEST(ReadRecordTest, GivesWhatThePlainRulesGiveWhenReadsAreShort) {
   const std::string content = RandomRegister(200'000, 11);
   testing_support::FileFaults faults;
-  faults.FailReadsAfter(-1, 7);
+  faults.ShortReads(7);
   const std::vector<fuzzing::ReferenceRecord> records = RecordsOf(content);
   const std::vector<fuzzing::ReferenceRecord> expected = fuzzing::ReferenceRecords(content);
   ASSERT_EQ(records.size(), expected.size());

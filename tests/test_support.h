@@ -58,6 +58,7 @@ class RecordingServices : public migration::RunServices {
 int FileErrorCode(const std::function<void()>& action);
 #define EXPECT_FILE_ERROR(statement, errorCode) \
   EXPECT_EQ(::testing_support::FileErrorCode([&] { statement; }), errorCode)
+#define EXPECT_NO_FILE_ERROR(statement) EXPECT_EQ(::testing_support::FileErrorCode([&] { statement; }), 0)
 
 // Runs `action` while the process has no usable standard input, as for a program
 // started from the desktop, and gives the standard input back afterwards.
@@ -81,6 +82,8 @@ class FileFaults {
   // Files opened for reading from now on give at most `piece` bytes a read, and
   // the read after `reads` reads fails with EIO.
   void FailReadsAfter(int reads, std::size_t piece);
+  // Files opened for reading from now on give at most `piece` bytes a read, and never fail.
+  void ShortReads(std::size_t piece) { FailReadsAfter(-1, piece); }
   // Every write fails with `error`.
   void FailWrites(int error);
 };

@@ -57,7 +57,7 @@ TEST(WindowsCodeFromErrnoTest, MapsEachErrnoToItsCode) {
   const std::pair<int, int> cases[] = {
       {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},  {ENFILE, 4},   {EACCES, 5},
       {EPERM, 5},   {EISDIR, 5},       {EBADF, 6}, {EAGAIN, 32}, {ETXTBSY, 32}, {ENOSPC, 112},
-      {EDQUOT, 112}, {EROFS, 19},      {EPIPE, 109}, {EIO, 1117}, {EPROTO, 10000 + EPROTO},
+      {EDQUOT, 112}, {EROFS, 19},      {EPIPE, code::BrokenPipe}, {EIO, code::DeviceError}, {EPROTO, 10000 + EPROTO},
   };
   // clang-format on
   for (const auto& [error, expected] : cases) EXPECT_EQ(posix::WindowsCodeFromErrno(error, nullptr), expected) << error;
@@ -81,7 +81,7 @@ TEST(SharingTest, AFileBeingReadCanBeReadAgainButNotCreated) {
   WriteFile(folder.File("register.txt"), "content");
   InputTextFile first, second;
   first.Open(folder.File("register.txt"));
-  EXPECT_FILE_ERROR(second.Open(folder.File("register.txt")), 0);
+  EXPECT_NO_FILE_ERROR(second.Open(folder.File("register.txt")));
   OutputTextFile writer;
   EXPECT_FILE_ERROR(writer.Create(folder.File("register.txt")), code::SharingViolation);
   EXPECT_EQ(ReadFile(folder.File("register.txt")), "content");
@@ -95,7 +95,7 @@ TEST(SharingTest, AClosedFileIsFreeAgain) {
     script.Close();
   }
   InputTextFile reader;
-  EXPECT_FILE_ERROR(reader.Open(folder.File("script.sql")), 0);
+  EXPECT_NO_FILE_ERROR(reader.Open(folder.File("script.sql")));
 }
 
 TEST(OutputTextFileTest, WritesLargeAndSmallPiecesInOrder) {
@@ -178,8 +178,8 @@ TEST(OutputTextFileTest, AFailureWhileReplacingIsReportedAndLeavesTheFileAsItWas
   };
   // clang-format off
   const Case cases[] = {
-      {"close", [](posix::SystemCalls& os) { os.close = [](int fd) { ::close(fd); errno = EIO; return -1; }; }, 1117},
-      {"fsync", [](posix::SystemCalls& os) { os.fsync = [](int) { errno = EIO; return -1; }; }, 1117},
+      {"close", [](posix::SystemCalls& os) { os.close = [](int fd) { ::close(fd); errno = EIO; return -1; }; }, code::DeviceError},
+      {"fsync", [](posix::SystemCalls& os) { os.fsync = [](int) { errno = EIO; return -1; }; }, code::DeviceError},
       {"rename", [](posix::SystemCalls& os) { os.renameat = [](int, const char*, int, const char*) { errno = EACCES; return -1; }; }, 5},
   };
   // clang-format on
@@ -196,7 +196,7 @@ TEST(OutputTextFileTest, AFailureWhileReplacingIsReportedAndLeavesTheFileAsItWas
       c.fail(posix::Os());
       EXPECT_FILE_ERROR(file.Close(), c.code) << c.step;
     }
-    EXPECT_FILE_ERROR(file.Close(), 0) << c.step;  // closing again does nothing
+    EXPECT_NO_FILE_ERROR(file.Close()) << c.step;  // closing again does nothing
     EXPECT_EQ(ReadFile(path), "earlier") << c.step;
     EXPECT_FALSE(FileExists(path + std::string(OutputTextFile::ReplacementSuffix))) << c.step;
     EXPECT_EQ(testing_support::OpenDescriptorCount(), descriptorsBefore) << c.step;

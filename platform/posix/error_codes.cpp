@@ -60,11 +60,11 @@ int WindowsCodeFromErrno(int error, const char* path) {
     case EBUSY: return code::SharingViolation;
     case EEXIST: return 80;
     case EINVAL: return 87;
-    case EPIPE: return 109;
+    case EPIPE: return code::BrokenPipe;
     case ENOSPC:
     case EDQUOT: return code::DiskFull;
     case EFBIG: return 223;
-    case EIO: return 1117;
+    case EIO: return code::DeviceError;
     default: return 10000 + error;
   }
 }
