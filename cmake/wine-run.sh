@@ -12,7 +12,7 @@
 set -euo pipefail
 screen=${MIGRAR_WINE_SCREEN:-none}
 export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/migrar-wine-$screen-$(id -u)}
-export WINEDEBUG=-all
+export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 [ "$screen" = desktop ] || unset DISPLAY WAYLAND_DISPLAY
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)

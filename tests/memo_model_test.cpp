@@ -1,12 +1,12 @@
 // Memo1's text on Windows: rows as the box wraps them, the view, the caret, editing.
-#include "window/win32/memo_model.h"
+#include "window/memo_model.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace window::win32 {
+namespace window {
 namespace {
 
 using Move = MemoModel::Move;
@@ -199,5 +199,113 @@ TEST(MemoModelTest, TheCaretPointIsCountedFromTheTop) {
   EXPECT_EQ(memo.Caret(), 6u);
 }
 
+struct WordMoveCase {
+  const char* label;
+  std::size_t from;
+  Move move;
+  std::size_t to;
+};
+
+void PrintTo(const WordMoveCase& c, std::ostream* os) { *os << c.label; }
+
+class MemoWordMoveTest : public ::testing::TestWithParam<WordMoveCase> {};
+
+// "ab cd\r\n  ef\tgh": words start at 0, 3, 9 and 12.
+TEST_P(MemoWordMoveTest, CtrlWithAnArrowGoesByWords) {
+  MemoModel memo = Memo(u"ab cd\r\n  ef\tgh");
+  memo.Select(GetParam().from, GetParam().from);
+  memo.MoveCaret(GetParam().move, false);
+  EXPECT_EQ(memo.Caret(), GetParam().to);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Words, MemoWordMoveTest,
+    ::testing::Values(
+        WordMoveCase{"RightFromAWordsStartToTheNext", 0, Move::WordRight, 3},
+        WordMoveCase{"RightFromInsideAWord", 1, Move::WordRight, 3},
+        WordMoveCase{"RightStopsAtTheLinesEnd", 3, Move::WordRight, 5},
+        WordMoveCase{"RightFromTheLinesEndToTheNextLine", 5, Move::WordRight, 7},
+        WordMoveCase{"RightOverATab", 9, Move::WordRight, 12},
+        WordMoveCase{"RightAtTheTextsEndStays", 14, Move::WordRight, 14},
+        WordMoveCase{"LeftFromInsideAWordToItsStart", 4, Move::WordLeft, 3},
+        WordMoveCase{"LeftFromAWordsStartToThePrevious", 3, Move::WordLeft, 0},
+        WordMoveCase{"LeftOverLeadingSpacesToTheLineStart", 9, Move::WordLeft, 7},
+        WordMoveCase{"LeftFromTheLineStartToThePreviousLinesEnd", 7, Move::WordLeft, 5},
+        WordMoveCase{"LeftAtTheTextsStartStays", 0, Move::WordLeft, 0}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+// clang-format on
+
+TEST(MemoModelTest, CtrlBackspaceAndCtrlDeleteTakeAWord) {
+  MemoModel memo = Memo(u"Nome: Ana Silva");
+  memo.Select(9, 9);
+  memo.DeleteWordBackward();
+  EXPECT_EQ(memo.Text(), u"Nome:  Silva");
+  memo.DeleteWordForward();
+  EXPECT_EQ(memo.Text(), u"Nome: Silva");
+  memo.Select(0, 4);  // a selection goes whole, as with Backspace
+  memo.DeleteWordForward();
+  EXPECT_EQ(memo.Text(), u": Silva");
+}
+
+TEST(MemoModelTest, UndoTakesBackTheTypingAsOneAndUndoingAgainRedoesIt) {
+  MemoModel memo = Memo(u"Ana");
+  EXPECT_FALSE(memo.CanUndo());
+  memo.Select(3, 3);
+  for (const char16_t c : std::u16string_view(u" Silva")) memo.ReplaceSelection(std::u16string_view(&c, 1));
+  EXPECT_EQ(memo.Text(), u"Ana Silva");
+  ASSERT_TRUE(memo.CanUndo());
+  EXPECT_TRUE(memo.Undo());
+  EXPECT_EQ(memo.Text(), u"Ana");
+  EXPECT_TRUE(memo.Undo());
+  EXPECT_EQ(memo.Text(), u"Ana Silva");
+  EXPECT_EQ(memo.SelectedText(), u" Silva");  // what came back is selected
+}
+
+TEST(MemoModelTest, UndoBringsBackWhatBackspacesAndASelectionsReplacementRemoved) {
+  MemoModel memo = Memo(u"abc\r\ndef");
+  memo.Select(8, 8);
+  memo.DeleteBackward();
+  memo.DeleteBackward();
+  memo.DeleteBackward();
+  memo.DeleteBackward();  // the line break too
+  EXPECT_EQ(memo.Text(), u"abc");
+  memo.Undo();
+  EXPECT_EQ(memo.Text(), u"abc\r\ndef");
+  EXPECT_EQ(memo.LineCount(), 2u);
+  memo.Select(1, 7);
+  memo.ReplaceSelection(u"X");
+  EXPECT_EQ(memo.Text(), u"aXf");
+  memo.Undo();
+  EXPECT_EQ(memo.Text(), u"abc\r\ndef");
+  EXPECT_EQ(memo.SelectedText(), u"bc\r\nde");
+}
+
+TEST(MemoModelTest, NewTextOrForgettingLeavesNothingToUndo) {
+  MemoModel memo = Memo(u"a");
+  memo.ReplaceSelection(u"b");
+  memo.SetText(u"list");
+  EXPECT_FALSE(memo.CanUndo());
+  EXPECT_FALSE(memo.Undo());
+  memo.ReplaceSelection(u"c");
+  memo.ForgetUndo();
+  EXPECT_FALSE(memo.CanUndo());
+  EXPECT_EQ(memo.Text(), u"clist");
+}
+
+TEST(MemoModelTest, LinesAreFoundByOffsetAndTheirEndsLeaveOutTheLineBreak) {
+  MemoModel memo = Memo(u"one two three four\r\n\r\nz");
+  EXPECT_EQ(memo.LineOf(0), 0u);
+  EXPECT_EQ(memo.LineOf(18), 0u);
+  EXPECT_EQ(memo.LineOf(20), 1u);
+  EXPECT_EQ(memo.LineOf(22), 2u);
+  EXPECT_EQ(memo.LineStart(2), 22u);
+  EXPECT_EQ(memo.LineEnd(0), 18u);  // a wrapped line is one line
+  EXPECT_EQ(memo.LineEnd(1), 20u);
+  EXPECT_EQ(memo.LineEnd(2), 23u);
+  memo.ScrollRows(2);  // past the two rows of the first line
+  EXPECT_EQ(memo.FirstVisibleLine(), 1u);
+}
+
 }  // namespace
-}  // namespace window::win32
+}  // namespace window

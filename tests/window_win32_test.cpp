@@ -1,6 +1,8 @@
 // The Windows window as a user meets it, driven through window messages: typed file
 // names, clicks and keys, and what it then shows. Runs under Wine without a display.
 #include <windows.h>
+// after windows.h
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "window/application_title.h"
 #include "window/form1_layout.h"
 #include "window/instruction_text.h"
+#include "window/win32/memo_menu.h"
 #include "window/win32/win32_form1.h"
 
 namespace {
@@ -98,6 +101,17 @@ void PressKey(HWND form, WPARAM key) {
   PostMessageW(focus, WM_KEYDOWN, key, 1);
   PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
   Pump(form);
+}
+
+// A key pressed with Ctrl held.
+void PressWithControl(HWND form, WPARAM key) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  PressKey(form, key);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
 }
 
 // A place as the layout writes it: "left,top widthxheight".
@@ -203,11 +217,19 @@ TEST_F(WindowTest, TheSpeedButtonOpensTheDialogWithoutTakingTheFocus) {
   EXPECT_EQ(GetFocus(), form->Edit1);
 }
 
-TEST_F(WindowTest, MemoWrapsWithoutScrollBarsOrLimitAndTakesEnter) {
-  const LONG style = GetWindowLongW(form->Memo1, GWL_STYLE);
-  EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0);
-  EXPECT_GT(SendMessageW(form->Memo1, EM_GETLIMITTEXT, 0, 0), 1'000'000'000);
+TEST_F(WindowTest, MemoHasNoScrollBarsNorLimitAndTakesEnter) {
+  // No scroll bar takes room: only the sunken edge lies between the box and its text.
+  RECT outer{}, client{};
+  GetWindowRect(form->Memo1, &outer);
+  GetClientRect(form->Memo1, &client);
+  EXPECT_EQ((outer.right - outer.left) - client.right, 2 * GetSystemMetrics(SM_CXEDGE));
+  EXPECT_EQ((outer.bottom - outer.top) - client.bottom, 2 * GetSystemMetrics(SM_CYEDGE));
+  // Typing goes on past the 30,000 characters the system's box stops at by default.
   SetFocus(form->Memo1);
+  SetWindowTextW(form->Memo1, std::wstring(40000, L'a').c_str());
+  SendMessageW(form->Memo1, EM_SETSEL, 40000, 40000);
+  SendMessageW(form->Memo1, WM_CHAR, L'b', 1);
+  EXPECT_EQ(GetWindowTextLengthW(form->Memo1), 40001);
   SendMessageW(form->Memo1, EM_SETSEL, 0, 0);
   const LRESULT lines = SendMessageW(form->Memo1, EM_GETLINECOUNT, 0, 0);
   PressKey(form->Handle(), VK_RETURN);
@@ -282,6 +304,112 @@ TEST_F(WindowTest, TheListIsSelectableCopyableAndEditable) {
   SendMessageW(form->Memo1, WM_CHAR, L'y', 1);
   SendMessageW(form->Memo1, WM_CHAR, L'\b', 1);
   EXPECT_EQ(TextOf(form->Memo1), L"x\r\n");
+}
+
+// Memo1 answers keys and programs as the system's text box does.
+TEST_F(WindowTest, MemoUndoesWithCtrlZAndTheUndoMessages) {
+  SetFocus(form->Memo1);
+  SetWindowTextW(form->Memo1, L"Ana");
+  EXPECT_FALSE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));  // new text has nothing to undo
+  SendMessageW(form->Memo1, EM_SETSEL, 3, 3);
+  SendMessageW(form->Memo1, WM_CHAR, L' ', 1);
+  SendMessageW(form->Memo1, WM_CHAR, L'S', 1);
+  EXPECT_TRUE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
+  PressWithControl(form->Handle(), 'Z');
+  EXPECT_EQ(TextOf(form->Memo1), L"Ana");
+  EXPECT_TRUE(SendMessageW(form->Memo1, EM_UNDO, 0, 0));  // undoing the undo
+  EXPECT_EQ(TextOf(form->Memo1), L"Ana S");
+  EXPECT_TRUE(SendMessageW(form->Memo1, WM_UNDO, 0, 0));
+  EXPECT_EQ(TextOf(form->Memo1), L"Ana");
+  SendMessageW(form->Memo1, EM_EMPTYUNDOBUFFER, 0, 0);
+  EXPECT_FALSE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
+  EXPECT_FALSE(SendMessageW(form->Memo1, EM_UNDO, 0, 0));
+  SendMessageW(form->Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"x"));
+  EXPECT_FALSE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
+  SendMessageW(form->Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"y"));
+  EXPECT_TRUE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
+}
+
+TEST_F(WindowTest, MemoMovesAndDeletesByWordsWithCtrl) {
+  SetFocus(form->Memo1);
+  SetWindowTextW(form->Memo1, L"Nome: Ana Silva");
+  const auto caret = [this] {
+    DWORD start = 0, end = 0;
+    SendMessageW(form->Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return end;
+  };
+  SendMessageW(form->Memo1, EM_SETSEL, 15, 15);
+  PressWithControl(form->Handle(), VK_LEFT);
+  EXPECT_EQ(caret(), 10u);
+  PressWithControl(form->Handle(), VK_LEFT);
+  EXPECT_EQ(caret(), 6u);
+  PressWithControl(form->Handle(), VK_RIGHT);
+  EXPECT_EQ(caret(), 10u);
+  PressWithControl(form->Handle(), VK_BACK);
+  EXPECT_EQ(TextOf(form->Memo1), L"Nome: Silva");
+  PressWithControl(form->Handle(), VK_DELETE);
+  EXPECT_EQ(TextOf(form->Memo1), L"Nome: ");
+}
+
+// Lines are the text's own, ended by CR LF, whether or not the box wraps them.
+TEST_F(WindowTest, MemoAnswersTheLineQueries) {
+  SetWindowTextW(form->Memo1, L"00001 -> CRM: 301\r\n\r\nlast line");
+  const auto ask = [this](UINT message, WPARAM wParam, LPARAM lParam = 0) {
+    return SendMessageW(form->Memo1, message, wParam, lParam);
+  };
+  EXPECT_EQ(ask(EM_LINEINDEX, 0), 0);
+  EXPECT_EQ(ask(EM_LINEINDEX, 1), 19);
+  EXPECT_EQ(ask(EM_LINEINDEX, 2), 21);
+  EXPECT_EQ(ask(EM_LINEINDEX, 3), -1);
+  EXPECT_EQ(ask(EM_LINEFROMCHAR, 20), 1);
+  EXPECT_EQ(ask(EM_LINEFROMCHAR, 25), 2);
+  EXPECT_EQ(ask(EM_LINELENGTH, 3), 17);
+  EXPECT_EQ(ask(EM_LINELENGTH, 19), 0);
+  EXPECT_EQ(ask(EM_LINELENGTH, 22), 9);
+  wchar_t line[16] = {};
+  line[0] = 15;  // the buffer's room, as EM_GETLINE takes it
+  EXPECT_EQ(ask(EM_GETLINE, 2, reinterpret_cast<LPARAM>(line)), 9);
+  EXPECT_EQ(std::wstring(line, 9), L"last line");
+  line[0] = 4;
+  EXPECT_EQ(ask(EM_GETLINE, 0, reinterpret_cast<LPARAM>(line)), 4);
+  EXPECT_EQ(std::wstring(line, 4), L"0000");
+  EXPECT_EQ(ask(EM_GETLINE, 7, reinterpret_cast<LPARAM>(line)), 0);
+  SendMessageW(form->Memo1, EM_SETSEL, 22, 22);
+  EXPECT_EQ(ask(EM_LINEINDEX, static_cast<WPARAM>(-1)), 21);  // the caret's line
+  EXPECT_EQ(ask(EM_GETFIRSTVISIBLELINE, 0), 0);
+  EXPECT_TRUE(ask(EM_LINESCROLL, 0, 2));
+  EXPECT_EQ(ask(EM_GETFIRSTVISIBLELINE, 0), 2);
+}
+
+// A screen reader finds an editable text whose value is the list.
+TEST_F(WindowTest, AScreenReaderReadsMemoAsEditableText) {
+  SetWindowTextW(form->Memo1, L"00001 -> CRM: 301   Nome: Ana");
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));  // as a screen reader's thread is
+  IAccessible* accessible = nullptr;
+  ASSERT_EQ(AccessibleObjectFromWindow(form->Memo1, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                       reinterpret_cast<void**>(&accessible)),
+            S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role{};
+  EXPECT_EQ(accessible->get_accRole(self, &role), S_OK);
+  EXPECT_EQ(role.vt, VT_I4);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+  BSTR value = nullptr;
+  EXPECT_EQ(accessible->get_accValue(self, &value), S_OK);
+  EXPECT_EQ(std::wstring(value != nullptr ? value : L""), L"00001 -> CRM: 301   Nome: Ana");
+  SysFreeString(value);
+  accessible->Release();
+  CoUninitialize();
+}
+
+// The menu speaks the desktop's language as the system's box does: this Wine desktop's is English.
+TEST(MemoMenuTest, SpeaksTheSystemTextBoxsWords) {
+  const std::pair<UINT, const wchar_t*> items[] = {{WM_UNDO, L"&Undo"},    {WM_CUT, L"Cu&t"},
+                                                   {WM_COPY, L"&Copy"},    {WM_PASTE, L"&Paste"},
+                                                   {WM_CLEAR, L"&Delete"}, {EM_SETSEL, L"Select &All"}};
+  for (const auto& [command, text] : items) EXPECT_EQ(window::win32::EditMenuText(command), text) << command;
 }
 
 TEST_F(WindowTest, EnterOnTheButtonOrInTheFileNameStartsARun) {

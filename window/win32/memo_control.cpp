@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "window/win32/memo_model.h"
+#include "window/memo_model.h"
+#include "window/win32/memo_accessible.h"
+#include "window/win32/memo_menu.h"
 
 namespace window::win32 {
 
@@ -44,8 +47,17 @@ class Memo {
   std::size_t OffsetAt(LPARAM point) const {
     return model_.OffsetAt(RowAt(GET_Y_LPARAM(point)), GET_X_LPARAM(point) - Margin);
   }
+  std::optional<LRESULT> TextMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> LineMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> EditMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> InputMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> ViewMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::size_t LineLength(INT_PTR offset) const;
+  static LRESULT CopyOut(std::u16string_view text, wchar_t* out, std::size_t room, bool endWithNul);
   void KeyPressed(WPARAM key);
+  void ControlLetterPressed(WPARAM key);
   void CharTyped(wchar_t c);
+  void DragTo(LPARAM point);
   void SelectWordAt(std::size_t offset);
   void Copy();
   void Paste();
@@ -158,37 +170,47 @@ void Memo::KeyPressed(WPARAM key) {
   const bool shift = KeyDown(VK_SHIFT);
   const bool control = KeyDown(VK_CONTROL);
   switch (key) {
-    case VK_LEFT: model_.MoveCaret(Move::Left, shift); break;
-    case VK_RIGHT: model_.MoveCaret(Move::Right, shift); break;
+    case VK_LEFT: model_.MoveCaret(control ? Move::WordLeft : Move::Left, shift); break;
+    case VK_RIGHT: model_.MoveCaret(control ? Move::WordRight : Move::Right, shift); break;
     case VK_UP: model_.MoveCaret(Move::Up, shift); break;
     case VK_DOWN: model_.MoveCaret(Move::Down, shift); break;
     case VK_PRIOR: model_.MoveCaret(Move::PageUp, shift); break;
     case VK_NEXT: model_.MoveCaret(Move::PageDown, shift); break;
     case VK_HOME: model_.MoveCaret(control ? Move::TextStart : Move::RowStart, shift); break;
     case VK_END: model_.MoveCaret(control ? Move::TextEnd : Move::RowEnd, shift); break;
+    case VK_BACK:
+      if (!control) return;  // a plain Backspace comes as a character
+      model_.DeleteWordBackward();
+      break;
     case VK_DELETE:
       if (shift) Copy();
-      if (shift || !control) model_.DeleteForward();
+      if (control && !shift) {
+        model_.DeleteWordForward();
+      } else {
+        model_.DeleteForward();
+      }
       break;
     case VK_INSERT:
       if (control) Copy();
       if (shift) Paste();
       break;
-    case 'A':
-      if (control) model_.SelectAll();
-      break;
-    case 'C':
-      if (control) Copy();
-      break;
+    default:
+      if (control) ControlLetterPressed(key);
+      return;
+  }
+  Changed();
+}
+
+void Memo::ControlLetterPressed(WPARAM key) {
+  switch (key) {
+    case 'A': model_.SelectAll(); break;
+    case 'C': Copy(); break;
     case 'X':
-      if (control) {
-        Copy();
-        model_.ReplaceSelection(u"");
-      }
+      Copy();
+      model_.ReplaceSelection(u"");
       break;
-    case 'V':
-      if (control) Paste();
-      break;
+    case 'V': Paste(); break;
+    case 'Z': model_.Undo(); break;
     default: return;
   }
   Changed();
@@ -244,17 +266,22 @@ void Memo::Paste() {
   CloseClipboard();
 }
 
-// The text box's menu, as the system's box has one; in the product's language.
+// The text box's menu, as the system's box has one, with the words of the system's own
+// box in the desktop's language.
 void Memo::ShowMenu(LPARAM point) {
-  enum Command : UINT { CutCommand = 1, CopyCommand, PasteCommand, DeleteCommand, SelectAllCommand };
   const bool selection = model_.SelectionStart() != model_.SelectionEnd();
   const HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, selection ? MF_STRING : MF_GRAYED, CutCommand, L"Recor&tar");
-  AppendMenuW(menu, selection ? MF_STRING : MF_GRAYED, CopyCommand, L"&Copiar");
-  AppendMenuW(menu, IsClipboardFormatAvailable(CF_UNICODETEXT) ? MF_STRING : MF_GRAYED, PasteCommand, L"C&olar");
-  AppendMenuW(menu, selection ? MF_STRING : MF_GRAYED, DeleteCommand, L"&Excluir");
+  const auto add = [menu](bool enabled, UINT command) {
+    AppendMenuW(menu, enabled ? MF_STRING : MF_GRAYED, command, EditMenuText(command).c_str());
+  };
+  add(model_.CanUndo(), WM_UNDO);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(menu, MF_STRING, SelectAllCommand, L"Selecionar &tudo");
+  add(selection, WM_CUT);
+  add(selection, WM_COPY);
+  add(IsClipboardFormatAvailable(CF_UNICODETEXT), WM_PASTE);
+  add(selection, WM_CLEAR);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(true, EM_SETSEL);
   POINT at{GET_X_LPARAM(point), GET_Y_LPARAM(point)};
   if (at.x == -1 && at.y == -1) {  // from the keyboard: at the box's corner
     at = {0, 0};
@@ -263,35 +290,31 @@ void Memo::ShowMenu(LPARAM point) {
   const auto command =
       static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
   DestroyMenu(menu);
-  switch (command) {
-    case CutCommand: Handle(WM_CUT, 0, 0); break;
-    case CopyCommand: Copy(); break;
-    case PasteCommand: Handle(WM_PASTE, 0, 0); break;
-    case DeleteCommand: Handle(WM_CLEAR, 0, 0); break;
-    case SelectAllCommand:
-      model_.SelectAll();
-      Changed();
-      break;
-    default: break;
+  if (command == EM_SETSEL) {
+    Handle(EM_SETSEL, 0, -1);
+  } else if (command != 0) {
+    Handle(command, 0, 0);
   }
 }
 
 LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (const std::optional<LRESULT> result = TextMessage(message, wParam, lParam)) return *result;
+  if (const std::optional<LRESULT> result = LineMessage(message, wParam, lParam)) return *result;
+  if (const std::optional<LRESULT> result = EditMessage(message, wParam, lParam)) return *result;
+  if (const std::optional<LRESULT> result = InputMessage(message, wParam, lParam)) return *result;
+  if (const std::optional<LRESULT> result = ViewMessage(message, wParam, lParam)) return *result;
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// The whole text and the selection.
+std::optional<LRESULT> Memo::TextMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTEXT:
       model_.SetText(lParam != 0 ? Utf16(reinterpret_cast<const wchar_t*>(lParam)) : std::u16string_view());
       Changed();
       return TRUE;
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(model_.Text().size());
-    case WM_GETTEXT: {
-      if (wParam == 0) return 0;
-      const std::size_t count = std::min<std::size_t>(wParam - 1, model_.Text().size());
-      auto* out = reinterpret_cast<wchar_t*>(lParam);
-      std::copy_n(model_.Text().data(), count, out);
-      out[count] = L'\0';
-      return static_cast<LRESULT>(count);
-    }
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(model_.LineCount());
+    case WM_GETTEXT: return CopyOut(model_.Text(), reinterpret_cast<wchar_t*>(lParam), wParam, true);
     case EM_SETSEL: {
       const auto start = static_cast<INT_PTR>(wParam);
       const auto end = static_cast<INT_PTR>(lParam);
@@ -310,26 +333,98 @@ LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = end;
       return MAKELRESULT(std::min<DWORD>(start, 0xFFFF), std::min<DWORD>(end, 0xFFFF));
     }
-    case EM_REPLACESEL:
-      model_.ReplaceSelection(Utf16(reinterpret_cast<const wchar_t*>(lParam)));
+    case EM_GETLIMITTEXT: return 0x7FFFFFFE;  // no limit
+    case EM_SETLIMITTEXT: return 0;
+    case WM_GETOBJECT: return AnswerAccessibilityQuery(window_, wParam, lParam);
+    default: return std::nullopt;
+  }
+}
+
+// Lines as the text ends them with CR LF; -1 names the caret's line, as in the system's box.
+std::optional<LRESULT> Memo::LineMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto line = static_cast<INT_PTR>(wParam);
+  switch (message) {
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(model_.LineCount());
+    case EM_LINEINDEX:
+      if (line >= static_cast<INT_PTR>(model_.LineCount())) return -1;
+      return static_cast<LRESULT>(
+          model_.LineStart(line < 0 ? model_.LineOf(model_.Caret()) : static_cast<std::size_t>(line)));
+    case EM_LINEFROMCHAR:
+      return static_cast<LRESULT>(model_.LineOf(line < 0 ? model_.SelectionStart() : static_cast<std::size_t>(line)));
+    case EM_LINELENGTH: return static_cast<LRESULT>(LineLength(line));
+    case EM_GETLINE: {
+      if (line < 0 || line >= static_cast<INT_PTR>(model_.LineCount()) || lParam == 0) return 0;
+      const std::u16string_view text(model_.Text());
+      const auto out = reinterpret_cast<wchar_t*>(lParam);
+      const std::size_t room = *reinterpret_cast<const WORD*>(out);  // the buffer's size, in its first word
+      const std::size_t start = model_.LineStart(static_cast<std::size_t>(line));
+      return CopyOut(text.substr(start, model_.LineEnd(static_cast<std::size_t>(line)) - start), out, room, false);
+    }
+    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(model_.FirstVisibleLine());
+    case EM_LINESCROLL:
+      model_.ScrollRows(static_cast<long>(lParam));
       Changed();
-      return 0;
+      return TRUE;
     case EM_SCROLLCARET:
       model_.ScrollToCaret();
       Changed();
       return 0;
-    case EM_GETLIMITTEXT: return 0x7FFFFFFE;  // no limit
-    case EM_SETLIMITTEXT: return 0;
-    case WM_SETFONT:
-      font_ = reinterpret_cast<HFONT>(wParam);
-      Measure();
-      if (LOWORD(lParam)) Changed();
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-    case WM_SIZE:
-      Measure();
+    default: return std::nullopt;
+  }
+}
+
+// For an offset, the length of its line; for -1, the characters of the selection's lines
+// that are not selected.
+std::size_t Memo::LineLength(INT_PTR offset) const {
+  if (offset >= 0) {
+    const std::size_t line = model_.LineOf(static_cast<std::size_t>(offset));
+    return model_.LineEnd(line) - model_.LineStart(line);
+  }
+  const std::size_t first = model_.LineOf(model_.SelectionStart());
+  const std::size_t last = model_.LineOf(model_.SelectionEnd());
+  return (model_.SelectionStart() - model_.LineStart(first)) + (model_.LineEnd(last) - model_.SelectionEnd());
+}
+
+// Copies `text` into a caller's buffer of `room` characters, ended by a NUL if asked and it fits.
+LRESULT Memo::CopyOut(std::u16string_view text, wchar_t* out, std::size_t room, bool endWithNul) {
+  if (out == nullptr || room == 0) return 0;
+  const std::size_t count = std::min(endWithNul ? room - 1 : room, text.size());
+  std::copy_n(text.data(), count, out);
+  if (endWithNul) out[count] = L'\0';
+  return static_cast<LRESULT>(count);
+}
+
+// What changes the text: the clipboard's messages, undo, and replacing the selection.
+std::optional<LRESULT> Memo::EditMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case EM_REPLACESEL:
+      model_.ReplaceSelection(Utf16(reinterpret_cast<const wchar_t*>(lParam)));
+      if (wParam == FALSE) model_.ForgetUndo();
+      break;
+    case WM_COPY: Copy(); return 0;
+    case WM_CUT:
+      Copy();
+      model_.ReplaceSelection(u"");
+      break;
+    case WM_PASTE: Paste(); break;
+    case WM_CLEAR: model_.ReplaceSelection(u""); break;
+    case EM_UNDO:
+    case WM_UNDO: {
+      const bool undone = model_.Undo();
       Changed();
-      return 0;
+      return undone;
+    }
+    case EM_CANUNDO: return model_.CanUndo();
+    case EM_EMPTYUNDOBUFFER: model_.ForgetUndo(); return 0;
+    default: return std::nullopt;
+  }
+  Changed();
+  return 0;
+}
+
+// Keys and the mouse.
+std::optional<LRESULT> Memo::InputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
       // Enter starts a new line here; TAB moves the focus on.
@@ -338,43 +433,23 @@ LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return code;
     }
     case WM_KEYDOWN: KeyPressed(wParam); return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam != VK_BACK) return std::nullopt;
+      model_.Undo();  // Alt+Backspace, the older key for undo
+      Changed();
+      return 0;
     case WM_CHAR: CharTyped(static_cast<wchar_t>(wParam)); return 0;
-    case WM_COPY: Copy(); return 0;
-    case WM_CUT:
-      Copy();
-      model_.ReplaceSelection(u"");
-      Changed();
-      return 0;
-    case WM_PASTE:
-      Paste();
-      Changed();
-      return 0;
-    case WM_CLEAR:
-      model_.ReplaceSelection(u"");
-      Changed();
-      return 0;
     case WM_LBUTTONDOWN:
       SetFocus(window_);
       SetCapture(window_);
       selecting_ = true;
       model_.Select(KeyDown(VK_SHIFT) ? model_.Anchor() : OffsetAt(lParam), OffsetAt(lParam));
-      Changed();
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      SelectWordAt(OffsetAt(lParam));
-      Changed();
-      return 0;
+      break;
+    case WM_LBUTTONDBLCLK: SelectWordAt(OffsetAt(lParam)); break;
     case WM_MOUSEMOVE:
-      if (selecting_) {
-        RECT client{};
-        GetClientRect(window_, &client);
-        // Dragging past the top or the bottom scrolls the text under the mouse.
-        if (GET_Y_LPARAM(lParam) < 0) model_.ScrollRows(-1);
-        if (GET_Y_LPARAM(lParam) >= client.bottom) model_.ScrollRows(1);
-        model_.Select(model_.Anchor(), OffsetAt(lParam));
-        Changed();
-      }
-      return 0;
+      if (!selecting_) return 0;
+      DragTo(lParam);
+      break;
     case WM_LBUTTONUP:
       if (selecting_) ReleaseCapture();
       return 0;
@@ -383,6 +458,37 @@ LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       wheelRest_ += GET_WHEEL_DELTA_WPARAM(wParam);
       model_.ScrollRows(-3L * (wheelRest_ / WHEEL_DELTA));
       wheelRest_ %= WHEEL_DELTA;
+      break;
+    case WM_CONTEXTMENU:
+      SetFocus(window_);
+      ShowMenu(lParam);
+      return 0;
+    default: return std::nullopt;
+  }
+  Changed();
+  return 0;
+}
+
+// Dragging past the top or the bottom scrolls the text under the mouse.
+void Memo::DragTo(LPARAM point) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  if (GET_Y_LPARAM(point) < 0) model_.ScrollRows(-1);
+  if (GET_Y_LPARAM(point) >= client.bottom) model_.ScrollRows(1);
+  model_.Select(model_.Anchor(), OffsetAt(point));
+}
+
+// The font, the size, the focus and painting.
+std::optional<LRESULT> Memo::ViewMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SETFONT:
+      font_ = reinterpret_cast<HFONT>(wParam);
+      Measure();
+      if (LOWORD(lParam)) Changed();
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case WM_SIZE:
+      Measure();
       Changed();
       return 0;
     case WM_SETFOCUS:
@@ -396,13 +502,9 @@ LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyCaret();
       Changed();
       return 0;
-    case WM_CONTEXTMENU:
-      SetFocus(window_);
-      ShowMenu(lParam);
-      return 0;
     case WM_ERASEBKGND: return 1;  // painted whole in WM_PAINT
     case WM_PAINT: Paint(); return 0;
-    default: return DefWindowProcW(window_, message, wParam, lParam);
+    default: return std::nullopt;
   }
 }
 

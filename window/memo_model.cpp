@@ -1,8 +1,8 @@
-#include "window/win32/memo_model.h"
+#include "window/memo_model.h"
 
 #include <algorithm>
 
-namespace window::win32 {
+namespace window {
 
 namespace {
 
@@ -12,6 +12,7 @@ constexpr char16_t Tab = u'\t';
 constexpr char16_t Space = u' ';
 constexpr std::size_t None = static_cast<std::size_t>(-1);
 
+bool IsWordBreak(char16_t c) { return c == Space || c == Tab || c == Cr || c == Lf; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
@@ -51,6 +52,7 @@ void MemoModel::SetText(std::u16string_view text) {
   anchor_ = caret_ = 0;
   preferredX_ = -1;
   top_ = {};
+  undo_.reset();
 }
 
 // ---------------------------------------------------------------- lines and rows
@@ -258,6 +260,8 @@ void MemoModel::MoveCaret(Move move, bool extend) {
       keepsColumn = true;
       break;
     }
+    case Move::WordLeft: target = WordLeftOf(caret_); break;
+    case Move::WordRight: target = WordRightOf(caret_); break;
     case Move::RowStart: target = RowRange(RowOf(caret_)).start; break;
     case Move::RowEnd: target = OffsetInRow(RowOf(caret_), 1 << 30); break;
     case Move::TextStart: target = 0; break;
@@ -267,6 +271,25 @@ void MemoModel::MoveCaret(Move move, bool extend) {
   Select(extend ? anchor_ : target, target);
   if (keepsColumn) preferredX_ = column;
   ScrollToCaret();
+}
+
+// A line's start and end are word boundaries of their own: Ctrl with an arrow stops there
+// before it crosses the line break.
+std::size_t MemoModel::WordLeftOf(std::size_t offset) const {
+  const std::size_t line = LineOf(offset);
+  if (offset == LineStart(line)) return line == 0 ? 0 : LineEnd(line - 1);
+  while (offset > LineStart(line) && IsWordBreak(text_[offset - 1])) --offset;
+  while (offset > LineStart(line) && !IsWordBreak(text_[offset - 1])) --offset;
+  return offset;
+}
+
+std::size_t MemoModel::WordRightOf(std::size_t offset) const {
+  const std::size_t line = LineOf(offset);
+  const std::size_t end = LineEnd(line);
+  if (offset >= end) return line + 1 < LineCount() ? LineStart(line + 1) : text_.size();
+  while (offset < end && !IsWordBreak(text_[offset])) ++offset;
+  while (offset < end && IsWordBreak(text_[offset])) ++offset;
+  return offset;
 }
 
 // ---------------------------------------------------------------- editing
@@ -290,9 +313,30 @@ void MemoModel::Replace(std::size_t from, std::size_t to, std::u16string_view wi
   KeepTopInText();
 }
 
+// Typing goes into one edit, as does a run of Backspaces or Deletes: undo takes back the
+// whole word typed, not its last letter.
+void MemoModel::RememberEdit(std::size_t from, std::size_t to, std::size_t insertedLength) {
+  const bool inserts = from == to;
+  const bool deletes = insertedLength == 0;
+  if (undo_ && inserts && !deletes && undo_->at + undo_->insertedLength == from) {
+    undo_->insertedLength += insertedLength;
+    return;
+  }
+  if (undo_ && deletes && !inserts && undo_->insertedLength == 0 && (to == undo_->at || from == undo_->at)) {
+    const std::u16string_view removed(text_.data() + from, to - from);
+    undo_->removed =
+        to == undo_->at ? std::u16string(removed) + undo_->removed : undo_->removed + std::u16string(removed);
+    undo_->at = from;
+    return;
+  }
+  if (inserts && deletes) return;
+  undo_ = Edit{from, text_.substr(from, to - from), insertedLength};
+}
+
 void MemoModel::ReplaceSelection(std::u16string_view text) {
   const std::u16string with = WithCrLf(text);
   const std::size_t start = SelectionStart();
+  RememberEdit(start, SelectionEnd(), with.size());
   Replace(start, SelectionEnd(), with);
   Select(start + with.size(), start + with.size());
   ScrollToCaret();
@@ -306,6 +350,27 @@ void MemoModel::DeleteBackward() {
   ReplaceSelection(u"");
 }
 
+void MemoModel::DeleteWordBackward() {
+  if (anchor_ == caret_) anchor_ = WordLeftOf(caret_);
+  ReplaceSelection(u"");
+}
+
+void MemoModel::DeleteWordForward() {
+  if (anchor_ == caret_) anchor_ = WordRightOf(caret_);
+  ReplaceSelection(u"");
+}
+
+bool MemoModel::Undo() {
+  if (!undo_) return false;
+  const Edit done = std::move(*undo_);
+  const std::size_t end = done.at + done.insertedLength;
+  undo_ = Edit{done.at, text_.substr(done.at, done.insertedLength), done.removed.size()};
+  Replace(done.at, end, done.removed);
+  Select(done.at, done.at + done.removed.size());
+  ScrollToCaret();
+  return true;
+}
+
 void MemoModel::DeleteForward() {
   if (anchor_ == caret_) {
     if (caret_ == text_.size()) return;
@@ -315,4 +380,4 @@ void MemoModel::DeleteForward() {
   ReplaceSelection(u"");
 }
 
-}  // namespace window::win32
+}  // namespace window

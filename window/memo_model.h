@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace window::win32 {
+namespace window {
 
 // Memo1's text as the Windows face keeps it: lines ending in CR LF (as the system's edit
 // control keeps them), where each line wraps into rows at the box's width, which rows
@@ -34,7 +35,22 @@ class MemoModel {
     std::size_t end;
   };
 
-  enum class Move { Left, Right, Up, Down, RowStart, RowEnd, TextStart, TextEnd, PageUp, PageDown };
+  // WordLeft and WordRight go to the start of a word, as Ctrl with an arrow does; words
+  // are what lies between spaces, TABs and line breaks.
+  enum class Move {
+    Left,
+    Right,
+    WordLeft,
+    WordRight,
+    Up,
+    Down,
+    RowStart,
+    RowEnd,
+    TextStart,
+    TextEnd,
+    PageUp,
+    PageDown
+  };
 
   MemoModel();
 
@@ -42,10 +58,17 @@ class MemoModel {
   // wrap at, and how many rows it shows.
   void SetMeasures(CharWidth charWidth, int tabWidth, int rowWidth, int visibleRows);
 
-  // Replaces the text (any line breaks: CR LF, CR or LF) and puts the caret at its start.
+  // Replaces the text (any line breaks: CR LF, CR or LF), puts the caret at its start and
+  // forgets the edit that could be undone.
   void SetText(std::u16string_view text);
   const std::u16string& Text() const { return text_; }
+
+  // Lines are the text's own, ended by CR LF; a wrapped line is still one line.
   std::size_t LineCount() const { return lineStarts_.size(); }
+  std::size_t LineOf(std::size_t offset) const;
+  std::size_t LineStart(std::size_t line) const { return lineStarts_[line]; }
+  // Where the line's characters end, before its CR LF.
+  std::size_t LineEnd(std::size_t line) const;
 
   std::size_t Caret() const { return caret_; }
   std::size_t Anchor() const { return anchor_; }
@@ -57,16 +80,28 @@ class MemoModel {
   std::u16string SelectedText() const;
 
   // Typing, pasting, Enter: the text replaces the selection (its line breaks become CR LF).
+  // The edit can be undone, together with the typing just before it that it continues.
   void ReplaceSelection(std::u16string_view text);
   // Backspace and Delete: the selection, or the character (a whole CR LF) before or after the caret.
   void DeleteBackward();
   void DeleteForward();
+  // Ctrl with Backspace and Delete: the selection, or up to where WordLeft or WordRight goes.
+  void DeleteWordBackward();
+  void DeleteWordForward();
+
+  // One level of undo, as the system's box has: the last edit is taken back and what it
+  // had removed comes back selected; undoing again takes the undo back.
+  bool CanUndo() const { return undo_.has_value(); }
+  bool Undo();
+  void ForgetUndo() { undo_.reset(); }
   // Moves the caret; `extend` keeps the anchor, as Shift does. Up and Down keep to the
   // column the caret had before.
   void MoveCaret(Move move, bool extend);
 
   // The first row in view.
   RowPlace Top() const { return top_; }
+  // The line of the first row in view.
+  std::size_t FirstVisibleLine() const { return top_.line; }
   // Scrolls by `rows` (up when negative), without moving the caret.
   void ScrollRows(long rows);
   // Scrolls as little as puts the caret's row in view.
@@ -81,9 +116,13 @@ class MemoModel {
   int XOf(std::size_t rowStart, std::size_t offset) const;
 
  private:
-  std::size_t LineOf(std::size_t offset) const;
-  std::size_t LineStart(std::size_t line) const { return lineStarts_[line]; }
-  std::size_t LineEnd(std::size_t line) const;
+  // An edit as undo takes it back: at `at`, `insertedLength` characters replaced `removed`.
+  struct Edit {
+    std::size_t at = 0;
+    std::u16string removed;
+    std::size_t insertedLength = 0;
+  };
+
   std::vector<std::size_t> RowStarts(std::size_t line) const;
   std::size_t RowCount(std::size_t line) const { return RowStarts(line).size(); }
   ShownRow RowRange(RowPlace place) const;
@@ -93,6 +132,9 @@ class MemoModel {
   int Advance(char16_t c, int x) const;
   std::size_t OffsetInRow(RowPlace place, int x) const;
   std::size_t Snapped(std::size_t offset) const;
+  std::size_t WordLeftOf(std::size_t offset) const;
+  std::size_t WordRightOf(std::size_t offset) const;
+  void RememberEdit(std::size_t from, std::size_t to, std::size_t insertedLength);
   void Replace(std::size_t from, std::size_t to, std::u16string_view with);
   void KeepTopInText();
 
@@ -106,6 +148,7 @@ class MemoModel {
   std::size_t caret_ = 0;
   int preferredX_ = -1;  // the column Up and Down keep to; none until they are used
   RowPlace top_;
+  std::optional<Edit> undo_;
 };
 
-}  // namespace window::win32
+}  // namespace window
