@@ -68,11 +68,17 @@ def main():
                 isql, direct = statistics.median(times["isql"]), statistics.median(times["direct"])
                 print("%-18s %-20s isql %7.2f s   direct %6.2f s   %5.1f x faster" %
                       (writes, name, isql, direct, isql / direct))
-        for measured in sys.argv[4:] + [register]:
-            database = Database(folder, name="memory-%d.fdb" % count)
-            count += 1
-            print("direct load of %s, largest resident set: %d KiB" % (os.path.basename(measured), peak_memory(
-                [cli, "-q", "--database", database.connection(), measured], environment, folder)))
+        # Embedded, the database engine runs inside the program and its page cache grows
+        # with the database; through the server, the program's own memory shows alone.
+        for name, through_server in (("embedded", False), ("through the server", True)):
+            for measured in sys.argv[4:] + [register]:
+                count += 1
+                where = server.data_folder() if through_server else folder
+                database = Database(where, name="memory-%d.fdb" % count, server=server if through_server else None)
+                print("direct load %-18s of %-14s largest resident set: %6d KiB" % (
+                    name, os.path.basename(measured),
+                    peak_memory([cli, "-q", "--database", database.connection(), measured], environment, folder)))
+                os.remove(database.path)
     finally:
         server.remove()
 
