@@ -1,6 +1,6 @@
 ; The Windows installer: both programs under Program Files, a Start-menu entry with the
-; icon, an uninstaller, and the folder C:\Drovante, where the window writes its script
-; (the tool itself never creates it). Uninstalling leaves C:\Drovante and its scripts:
+; icon that starts in C:\Drovante, an uninstaller, and that folder, where the window
+; writes its script (the tool itself never creates it). Uninstalling leaves C:\Drovante and its scripts:
 ; they are the clinic's.
 ; Built by the Windows build: makensis -DVERSION= -DOUTFILE= -DWINDOW= -DCOMMAND_LINE= -DICON= MigrarMedicos.nsi
 ; A 64-bit installer for 64-bit programs (it also runs where Wine has no 32-bit part).
@@ -37,8 +37,12 @@ Section
   File "/oname=MigrarMedicos.exe" "${WINDOW}"
   File "/oname=migrar-medicos.exe" "${COMMAND_LINE}"
   WriteUninstaller "$INSTDIR\Desinstalar.exe"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\MigrarMedicos.exe" "" "$INSTDIR\MigrarMedicos.exe" 0
+  ; The entry starts the window in C:\Drovante, so that the file dialog first opens
+  ; there, beside the scripts, and not among the program's own files.
   CreateDirectory "C:\Drovante"
+  SetOutPath "C:\Drovante"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\MigrarMedicos.exe" "" "$INSTDIR\MigrarMedicos.exe" 0
+  SetOutPath "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\MigrarMedicos.exe"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer as a clinic's administrator meets it, under Wine in a prefix of
 # its own: the silent install puts both programs under Program Files, a Start-menu entry
-# and the folder C:\Drovante in place; the installed command-line program writes
-# C:\Drovante\MedicosAtivos.sql byte for byte as the Linux program does; the silent
+# that starts in C:\Drovante and that folder in place; the installed command-line
+# program writes C:\Drovante\MedicosAtivos.sql byte for byte as the Linux program does; the silent
 # uninstall removes the programs and keeps the folder and the script.
 # Usage: windows_installer_test.sh WINE_RUN INSTALLER.exe LINUX_BUILD_DIR EXAMPLE_REGISTER
 set -uo pipefail
@@ -26,6 +26,10 @@ check "the command-line program is installed" yes "$(exists "$installed/migrar-m
 check "the uninstaller is installed" yes "$(exists "$installed/Desinstalar.exe")"
 check "the Start-menu entry is made" yes "$(exists "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Migrar médicos.lnk")"
 check "C:\\Drovante is made" yes "$(exists "$drive/Drovante")"
+# The link keeps its working folder as UTF-16 text; the program's own path is elsewhere.
+starts_in_drovante=$(python3 -c 'import sys; print("yes" if "C:\\Drovante".encode("utf-16-le") in open(sys.argv[1], "rb").read() else "no")' \
+  "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Migrar médicos.lnk" 2>/dev/null)
+check "the Start-menu entry starts in C:\\Drovante" yes "$starts_in_drovante"
 
 cp "$example" "$work/MEDICOS.TXT"
 "$wine_run" 'C:\Program Files\Migrar medicos\migrar-medicos.exe' -q "Z:${work//\//\\}\\MEDICOS.TXT" >/dev/null 2>&1
