@@ -16,9 +16,8 @@ std::wstring EditMenuText(UINT command) {
   wchar_t text[128] = {};
   if (systemMenu != nullptr) {
     // The system menu's undo item is EM_UNDO under Wine and WM_UNDO on Windows.
-    const UINT asked = command == WM_UNDO && GetMenuStringW(systemMenu, WM_UNDO, text, 128, MF_BYCOMMAND) == 0
-                           ? EM_UNDO
-                           : command;
+    const UINT asked =
+        command == WM_UNDO && GetMenuStringW(systemMenu, WM_UNDO, text, 128, MF_BYCOMMAND) == 0 ? EM_UNDO : command;
     if (GetMenuStringW(systemMenu, asked, text, 128, MF_BYCOMMAND) > 0) return text;
   }
   switch (command) {
