@@ -38,11 +38,9 @@ class TerminalServices : public migration::RunServices {
   void ShowCompletionMessage(const migration::CompletionMessage& message) override {
     if (quiet_) return;
     const platform::Utf8Table& words = platform::Utf8Table::For(platform::Utf8Table::Controls::AsTheyAre);
-    std::string text = words.Convert(message.lead) + platform::Utf8FromFileName(message.scriptPath) +
-                       words.Convert(message.tail) + '\n';
-    for (char& c : text) {
-      if (c == '\r') c = '\n';
-    }
+    const std::string text = words.Convert(migration::ShownWords(message.lead)) +
+                             platform::Utf8FromFileName(message.scriptPath) +
+                             words.Convert(migration::ShownWords(message.tail)) + '\n';
     FinishProgress();
     std::fputs(text.c_str(), stderr);
   }

@@ -1,5 +1,6 @@
 #include "migration/migration_run.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "migration/detail/run_lines.h"
@@ -31,6 +32,12 @@ CompletionMessage CompletionMessageFor(std::string_view scriptPath) {
           "carregar o cadastro de m\xE9" "dicos do DROVANTE."};
 }
 // clang-format on
+
+std::string ShownWords(std::string_view words) {
+  std::string shown(words);
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  return shown;
+}
 
 void MigrationRun(const std::string& inputPath, RunServices& services, const std::string& scriptPath) {
   MigrationRun(inputPath, services, RunOutputs{scriptPath});

@@ -27,6 +27,10 @@ struct CompletionMessage {
 // The completion message of a run that wrote the script at `scriptPath`.
 CompletionMessage CompletionMessageFor(std::string_view scriptPath);
 
+// The message's words as a screen shows them: each line break a LF. The command line and
+// both windows show the message this way.
+std::string ShownWords(std::string_view words);
+
 // What a run needs from the program that hosts it: its progress list and a place for
 // the completion message. The window, the command-line program and the tests each
 // supply their own. All texts are Windows-1252 bytes.

@@ -267,6 +267,16 @@ TEST(CompletionMessageTest, NamesTheScriptOnThreeLinesAndHandsItsPathApart) {
   EXPECT_EQ(message.scriptPath, "C:\\Drovante\\MedicosAtivos.sql");
 }
 
+// A path with a CR in it is the file system's business: only the words break lines.
+TEST(CompletionMessageTest, IsShownWithLineFeedsInItsWordsOnly) {
+  const CompletionMessage message = CompletionMessageFor("/tmp/a\rb.sql");
+  EXPECT_EQ(ShownWords(message.lead) + std::string(message.scriptPath) + ShownWords(message.tail),
+            "Foi criado o arquivo \"/tmp/a\rb.sql\"\n"
+            "contendo o script a ser executado no IBExpert para\n"
+            "carregar o cadastro de m\xE9"
+            "dicos do DROVANTE.");
+}
+
 #if !defined(_WIN32)
 using testing_support::FileFaults;
 using testing_support::OpenDescriptorCount;

@@ -159,8 +159,8 @@ std::optional<std::string> QtForm1::ExecuteOpenDialog(const std::string& fileNam
 
 void QtForm1::ShowCompletionMessage(const migration::CompletionMessage& message) {
   const QByteArray path(message.scriptPath.data(), static_cast<qsizetype>(message.scriptPath.size()));
-  QString text = FromWindows1252(message.lead) + QFile::decodeName(path) + FromWindows1252(message.tail);
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QString text = FromWindows1252(migration::ShownWords(message.lead)) + QFile::decodeName(path) +
+                       FromWindows1252(migration::ShownWords(message.tail));
   messageBoxes_->ShowCompletion(this, QApplication::applicationName(), text);
 }
 

@@ -211,11 +211,9 @@ std::optional<std::string> Win32Form1::ExecuteOpenDialog(const std::string& file
 }
 
 void Win32Form1::ShowCompletionMessage(const migration::CompletionMessage& message) {
-  std::wstring text = platform::WideFromWindows1252(message.lead) + platform::WideFromFileName(message.scriptPath) +
-                      platform::WideFromWindows1252(message.tail);
-  for (wchar_t& c : text) {
-    if (c == L'\r') c = L'\n';
-  }
+  const std::wstring text = platform::WideFromWindows1252(migration::ShownWords(message.lead)) +
+                            platform::WideFromFileName(message.scriptPath) +
+                            platform::WideFromWindows1252(migration::ShownWords(message.tail));
   messageBoxes_->ShowCompletion(window_, title_, text);
 }
 
