@@ -84,7 +84,8 @@ check "no replacement left" "no" "$([ -e "$script.incompleto" ] && echo yes || e
 rm -f "$work/loaded.sql"
 run_exe -q --database 'C:\drovante.fdb' -o "$(windows_path "$work/loaded.sql")" "$(windows_path "$work/MEDICOS.TXT")"
 check "database load without Firebird's client" "1" "$status"
-check "the missing client is named" "yes" "$(grep -q "Firebird's client library was not found (looked for fbclient.dll)" <<<"$err" && echo yes || echo no)"
+check "the missing client is named" "migrar-medicos: Firebird's client library was not found (looked for fbclient.dll)" \
+  "$(grep -o "^migrar-medicos: Firebird's client library was not found (looked for fbclient.dll)" <<<"$err" || echo "$err")"
 check "no script without the client" "no" "$([ -e "$work/loaded.sql" ] && echo yes || echo no)"
 
 long_name=$(printf 'x%.0s' $(seq 1 300))

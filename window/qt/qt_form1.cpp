@@ -30,12 +30,26 @@ QFont DialogFont(int pixels) {
   return font;
 }
 
+// What the layout says a component does, given to the widget that draws it.
+void GiveBehaviour(QWidget* widget, const layout::Behaviour& behaviour) {
+  if (!behaviour.takesFocus) widget->setFocusPolicy(Qt::NoFocus);
+  // The default button: Enter presses it, as Space does.
+  if (auto* button = qobject_cast<QPushButton*>(widget)) button->setAutoDefault(behaviour.defaultButton);
+  if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+    text->setLineWrapMode(behaviour.wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    const Qt::ScrollBarPolicy scrollBars = behaviour.wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    text->setHorizontalScrollBarPolicy(scrollBars);
+    text->setVerticalScrollBarPolicy(scrollBars);
+  }
+}
+
 template <typename Widget>
 Widget* Placed(Widget* widget, const layout::Component& component) {
   widget->setObjectName(FromWindows1252(component.name));
   const layout::Bounds& bounds = component.bounds;
   widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
   widget->setFont(DialogFont(component.fontHeight));
+  GiveBehaviour(widget, component.behaviour);
   return widget;
 }
 
@@ -110,13 +124,8 @@ void QtForm1::CreateComponents() {
   Label1 = Placed(new QLabel(FromWindows1252(layout::Label1.caption), this), layout::Label1);
   Edit1 = Placed(new QLineEdit(this), layout::Edit1);
   SpeedButton1 = Placed(new QToolButton(this), layout::SpeedButton1);
-  SpeedButton1->setFocusPolicy(Qt::NoFocus);
   BitBtn1 = Placed(new QPushButton(FromWindows1252(layout::BitBtn1.caption), this), layout::BitBtn1);
-  BitBtn1->setAutoDefault(true);  // Enter presses it, as Space does
   Memo1 = Placed(new QPlainTextEdit(this), layout::Memo1);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setTabChangesFocus(true);
   Memo1->setPlainText(FromWindows1252(InstructionText()));
 

@@ -1,6 +1,7 @@
 #include "window/win32/win32_form1.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -16,6 +17,20 @@ constexpr wchar_t ClassName[] = L"TForm1";
 constexpr wchar_t NoCharacter = 0xFFFD;  // stands in for a NUL byte, which would end a control's text
 
 enum ComponentId : int { Label1Id = 101, Edit1Id, SpeedButton1Id, BitBtn1Id, Memo1Id };
+
+// The system's kind of control for each component; Memo1 is a box of our own.
+struct ControlKind {
+  const wchar_t* className;
+  DWORD style;
+  DWORD extendedStyle;
+};
+
+ControlKind KindOf(const layout::Component& component) {
+  if (&component == &layout::Label1) return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+  if (&component == &layout::Edit1) return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+  if (&component == &layout::Memo1) return {MemoClass(), 0, WS_EX_CLIENTEDGE};
+  return {L"BUTTON", BS_PUSHBUTTON, 0};
+}
 
 int IdOf(const layout::Component& component) {
   if (&component == &layout::Label1) return Label1Id;
@@ -48,8 +63,8 @@ void Subclass(HWND control, WNDPROC procedure) {
   SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }
 
-// SpeedButton1 is pressed with the mouse and never takes the focus: it presses itself
-// instead of letting the button take the focus first.
+// A button that never takes the focus (SpeedButton1) is pressed with the mouse: it
+// presses itself instead of letting the button take the focus first.
 LRESULT CALLBACK SpeedButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -123,28 +138,41 @@ Win32Form1::~Win32Form1() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
-// The controls are made in the order TAB visits them, which is the order of their windows.
+// The controls are made in the layout's order, which puts those that take the focus
+// first, in the order TAB visits them: a child window's place among its siblings is the
+// order TAB follows.
 void Win32Form1::CreateComponents() {
-  constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
-  BitBtn1 = CreateComponent(layout::BitBtn1, L"BUTTON", Child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0);
-  Edit1 = CreateComponent(layout::Edit1, L"EDIT", Child | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-  Memo1 = CreateComponent(layout::Memo1, MemoClass(), Child | WS_TABSTOP, WS_EX_CLIENTEDGE);
-  Label1 = CreateComponent(layout::Label1, L"STATIC", Child | SS_LEFT | SS_NOPREFIX, 0);
-  SpeedButton1 = CreateComponent(layout::SpeedButton1, L"BUTTON", Child | BS_PUSHBUTTON, 0);
-  Subclass(SpeedButton1, &SpeedButtonProcedure);
+  for (const layout::Component* component : layout::Components) HandleOf(*component) = CreateComponent(*component);
   SetWindowTextW(Memo1, ControlText(InstructionText()).c_str());
-  focus_ = BitBtn1;
+  focus_ = HandleOf(*layout::FocusOrder.front());
 }
 
-HWND Win32Form1::CreateComponent(const layout::Component& component, const wchar_t* className, DWORD style,
-                                 DWORD extendedStyle) {
+HWND& Win32Form1::HandleOf(const layout::Component& component) {
+  switch (IdOf(component)) {
+    case Label1Id: return Label1;
+    case Edit1Id: return Edit1;
+    case SpeedButton1Id: return SpeedButton1;
+    case BitBtn1Id: return BitBtn1;
+    default: return Memo1;
+  }
+}
+
+HWND Win32Form1::CreateComponent(const layout::Component& component) {
+  const ControlKind kind = KindOf(component);
+  DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
+  if (component.behaviour.takesFocus) style |= WS_TABSTOP;
+  if (component.behaviour.defaultButton) style |= BS_DEFPUSHBUTTON;
   const layout::Bounds& bounds = component.bounds;
   const HWND control = CreateWindowExW(
-      extendedStyle, className, platform::WideFromWindows1252(component.caption).c_str(), style, bounds.left,
+      kind.extendedStyle, kind.className, platform::WideFromWindows1252(component.caption).c_str(), style, bounds.left,
       bounds.top, bounds.width, bounds.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(component))),
       GetModuleHandleW(nullptr), nullptr);
   const HFONT font = component.fontHeight == layout::LargeFont ? largeFont_.get() : smallFont_.get();
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // A button that takes no focus presses itself instead of taking the focus first.
+  if (!component.behaviour.takesFocus && kind.className == std::wstring_view(L"BUTTON")) {
+    Subclass(control, &SpeedButtonProcedure);
+  }
   return control;
 }
 
@@ -159,7 +187,7 @@ LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
       return 0;
-    case DM_GETDEFID: return MAKELRESULT(BitBtn1Id, DC_HASDEFID);
+    case DM_GETDEFID: return MAKELRESULT(IdOf(layout::DefaultButton), DC_HASDEFID);
     case WM_ACTIVATE:
       // A plain window keeps its focused control itself, around message boxes and other programs.
       if (LOWORD(wParam) == WA_INACTIVE) {

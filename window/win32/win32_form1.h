@@ -41,7 +41,8 @@ class Win32Form1 : private Form1Face {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateComponents();
-  HWND CreateComponent(const layout::Component& component, const wchar_t* className, DWORD style, DWORD extendedStyle);
+  HWND CreateComponent(const layout::Component& component);
+  HWND& HandleOf(const layout::Component& component);
   void Command(int component);
   void RestoreFocus();
 
