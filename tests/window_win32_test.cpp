@@ -171,6 +171,29 @@ TEST_F(WindowTest, ComponentsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(TextOf(form->Memo1), InstructionText());
 }
 
+// The task bar's button shows the application title while Form1's caption shows in its
+// title bar: the button belongs to the application's window, which owns Form1.
+TEST_F(WindowTest, TheTaskBarShowsTheApplicationTitle) {
+  const HWND application = form->ApplicationWindow();
+  EXPECT_EQ(GetWindow(form->Handle(), GW_OWNER), application);
+  EXPECT_EQ(GetWindow(application, GW_OWNER), nullptr);
+  EXPECT_EQ(TextOf(application), window::win32::ApplicationTitle());
+  EXPECT_TRUE(IsWindowVisible(application));
+  EXPECT_EQ(GetWindowLongW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  RECT place{};
+  GetWindowRect(application, &place);
+  EXPECT_EQ(place.right - place.left, 0);  // never seen itself
+
+  SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  Pump(form->Handle());
+  EXPECT_TRUE(IsIconic(application));
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+  SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+  Pump(form->Handle());
+  EXPECT_FALSE(IsIconic(application));
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+}
+
 TEST_F(WindowTest, ComponentsStayPutWhenTheWindowGrows) {
   SetWindowPos(form->Handle(), nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
   Pump(form->Handle());

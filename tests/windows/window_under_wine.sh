@@ -69,7 +69,7 @@ if wait_for Migrarmedicos "Foi criado o arquivo"; then
   check "completion text" 'Foi criado o arquivo "C:\Drovante\MedicosAtivos.sql" contendo o script a ser executado no IBExpert para carregar o cadastro de médicos do DROVANTE.' \
     "$(windows | grep -F 'Migrarmedicos	' | cut -f 2)"
   xdotool key Return
-  if wait_for Migrarmedicos "" gone; then pass; else fail "Enter did not close the completion box"; fi
+  if wait_for Migrarmedicos "Foi criado o arquivo" gone; then pass; else fail "Enter did not close the completion box"; fi
 else
   fail "no completion box; windows up:"
   windows
@@ -88,11 +88,13 @@ xdotool key Return
 if wait_for Migrarmedicos "File not found."; then
   pass
   xdotool key Return
-  if wait_for Migrarmedicos "" gone; then pass; else fail "Enter did not close the error box"; fi
+  if wait_for Migrarmedicos "File not found." gone; then pass; else fail "Enter did not close the error box"; fi
 else
   fail "no error box; windows up:"
   windows
 fi
 check "the window goes on" "1" "$(windows | grep -cF "$form_title	")"
+# The task bar's button is the application's window, titled with the application title.
+check "the task bar shows the application title" "1" "$(windows | grep -cx "Migrarmedicos	")"
 
 report

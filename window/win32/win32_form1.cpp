@@ -14,6 +14,7 @@ namespace window::win32 {
 namespace {
 
 constexpr wchar_t ClassName[] = L"TForm1";
+constexpr wchar_t ApplicationClassName[] = L"TApplication";
 constexpr wchar_t NoCharacter = 0xFFFD;  // stands in for a NUL byte, which would end a control's text
 
 enum ComponentId : int { Label1Id = 101, Edit1Id, SpeedButton1Id, BitBtn1Id, Memo1Id };
@@ -90,18 +91,20 @@ LRESULT CALLBACK SpeedButtonProcedure(HWND button, UINT message, WPARAM wParam, 
   }
 }
 
-void RegisterWindowClass() {
-  static const ATOM registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = ClassName;
-    return RegisterClassExW(&windowClass);
-  }();
+ATOM RegisterClassOf(const wchar_t* name) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = name;
+  return RegisterClassExW(&windowClass);
+}
+
+void RegisterWindowClasses() {
+  static const ATOM registered = RegisterClassOf(ClassName) != 0 && RegisterClassOf(ApplicationClassName) != 0;
   (void)registered;
 }
 
@@ -124,18 +127,31 @@ Win32Form1::Win32Form1(std::string scriptPath, std::unique_ptr<OpenDialog> openD
       largeFont_(DialogFont(layout::LargeFont)),
       title_(ApplicationTitle()),
       form_(*this, std::move(scriptPath)) {
-  RegisterWindowClass();
+  RegisterWindowClasses();
+  CreateApplicationWindow();
   const layout::Bounds& frame = layout::Form1Bounds;
   window_ = CreateWindowExW(0, ClassName, platform::WideFromWindows1252(layout::Form1Caption).c_str(),
-                            WS_OVERLAPPEDWINDOW, frame.left, frame.top, frame.width, frame.height, nullptr, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+                            WS_OVERLAPPEDWINDOW, frame.left, frame.top, frame.width, frame.height, application_,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcedure));
   CreateComponents();
 }
 
+// A window of no size, in the middle of the screen, titled with the application title:
+// the task bar's button for the program. It is shown, minimised and restored with Form1.
+void Win32Form1::CreateApplicationWindow() {
+  application_ = CreateWindowExW(0, ApplicationClassName, title_.c_str(),
+                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(application_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(application_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ApplicationProcedure));
+}
+
 Win32Form1::~Win32Form1() {
   if (window_ != nullptr) DestroyWindow(window_);
+  if (application_ != nullptr) DestroyWindow(application_);
 }
 
 // The controls are made in the layout's order, which puts those that take the focus
@@ -197,11 +213,55 @@ LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_SETFOCUS: RestoreFocus(); return 0;
+    case WM_SHOWWINDOW:
+      if (wParam != FALSE && !IsWindowVisible(application_)) ShowWindow(application_, SW_SHOWNOACTIVATE);
+      return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_SYSCOMMAND:
+      // Minimised, the program goes to its button on the task bar, as a whole.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        ShowWindow(application_, SW_MINIMIZE);
+        return 0;
+      }
+      return DefWindowProcW(window_, message, wParam, lParam);
     case WM_DESTROY:
       window_ = nullptr;
       PostQuitMessage(0);
       return 0;
     default: return DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK Win32Form1::ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* form = reinterpret_cast<Win32Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return form->HandleApplicationMessage(message, wParam, lParam);
+}
+
+// The task bar's button: a click activates Form1 (or the box it shows), minimising hides
+// Form1, restoring shows it again, and closing closes Form1.
+LRESULT Win32Form1::HandleApplicationMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && window_ != nullptr && IsWindowVisible(window_)) {
+        const HWND last = GetLastActivePopup(application_);
+        SetActiveWindow(last != application_ ? last : window_);
+      }
+      return 0;
+    case WM_SIZE:
+      if (window_ != nullptr && wParam == SIZE_MINIMIZED) {
+        minimised_ = true;
+        ShowWindow(window_, SW_HIDE);
+      } else if (window_ != nullptr && wParam == SIZE_RESTORED && minimised_) {
+        minimised_ = false;
+        ShowWindow(window_, SW_SHOW);
+        SetForegroundWindow(window_);
+      }
+      return 0;
+    case WM_CLOSE:
+      if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_DESTROY: application_ = nullptr; return 0;
+    default: return DefWindowProcW(application_, message, wParam, lParam);
   }
 }
 

@@ -25,6 +25,9 @@ class Win32Form1 : private Form1Face {
   Win32Form1& operator=(const Win32Form1&) = delete;
 
   HWND Handle() const { return window_; }
+  // The application's window: never seen itself, it owns Form1 and is what the task bar
+  // shows, with the application title, as the desktop's programs of this kind do.
+  HWND ApplicationWindow() const { return application_; }
 
   HWND Label1 = nullptr;
   HWND Edit1 = nullptr;
@@ -40,6 +43,9 @@ class Win32Form1 : private Form1Face {
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleApplicationMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateApplicationWindow();
   void CreateComponents();
   HWND CreateComponent(const layout::Component& component);
   HWND& HandleOf(const layout::Component& component);
@@ -59,6 +65,8 @@ class Win32Form1 : private Form1Face {
   Font smallFont_;
   Font largeFont_;
   std::wstring title_;
+  HWND application_ = nullptr;
+  bool minimised_ = false;  // Form1 hidden behind the task bar's button
   HWND window_ = nullptr;
   HWND focus_ = nullptr;  // the control that had the focus when the window was last left
   TForm1 form_;
