@@ -487,6 +487,8 @@ TEST_F(WindowTest, TheFileDialogFillsTheFileNameAndACancelLeavesIt) {
 struct SeenBox {
   std::wstring title;
   std::wstring text;
+  SIZE textSize{};     // the text's place in the box, in pixels
+  int lineHeight = 0;  // of the text's font
   bool icon = false;
   int buttons = 0;
   bool ownerDisabled = false;
@@ -505,6 +507,16 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM) {
     seenBox.icon = seenBox.icon || ((style & WS_VISIBLE) != 0 && SendMessageW(control, STM_GETICON, 0, 0) != 0);
   } else if (GetWindowTextLengthW(control) > 0) {
     seenBox.text = TextOf(control);
+    RECT place{};
+    GetClientRect(control, &place);
+    seenBox.textSize = {place.right, place.bottom};
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    seenBox.lineHeight = metrics.tmHeight;
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
   }
   return TRUE;
 }
@@ -555,6 +567,33 @@ TEST_P(RealBoxesTest, HaveTheirIconsAndCloseWithEnterOrEsc) {
 INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxesTest,
                          ::testing::Values(BoxCase{false, VK_RETURN}, BoxCase{false, VK_ESCAPE},
                                            BoxCase{true, VK_RETURN}, BoxCase{true, VK_ESCAPE}));
+
+// The completion box wraps its text at half the screen's width: the script's path stays
+// on its line, and a text too long for that wraps no wider.
+TEST_F(WindowTest, TheCompletionBoxWrapsAtHalfTheScreensWidth) {
+  const int half = GetSystemMetrics(SM_CXSCREEN) / 2;
+  const auto show = [this](const std::wstring& text) {
+    seenBox = {};
+    closingKey = VK_RETURN;
+    boxOwner = form->Handle();
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, &WatchBoxes, nullptr, GetCurrentThreadId());
+    window::win32::MessageBoxes().ShowCompletion(form->Handle(), L"Migrarmedicos", text);
+    UnhookWindowsHookEx(hook);
+  };
+  show(
+      L"Foi criado o arquivo \"C:\\Drovante\\MedicosAtivos.sql\"\ncontendo o script a ser executado no "
+      L"IBExpert para\ncarregar o cadastro de m\u00e9dicos do DROVANTE.");
+  ASSERT_GT(seenBox.lineHeight, 0);
+  EXPECT_EQ(seenBox.textSize.cy, 3 * seenBox.lineHeight);  // its three lines, none broken
+  EXPECT_LE(seenBox.textSize.cx, half);
+
+  std::wstring longLine;
+  for (int word = 0; word < 200; ++word) longLine += L"palavra ";
+  show(longLine);
+  EXPECT_LE(seenBox.textSize.cx, half);
+  EXPECT_GT(seenBox.textSize.cx, half * 3 / 4);
+  EXPECT_GT(seenBox.textSize.cy, 3 * seenBox.lineHeight);
+}
 
 // The system's own file dialog: no filter, the default title, the file chosen last filled
 // in; a cancel gives nothing.
