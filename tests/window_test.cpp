@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -81,6 +82,36 @@ class ScriptedOpenDialog : public window::qt::OpenDialog {
 };
 
 QString InstructionText() { return FromWindows1252(window::InstructionText()); }
+
+// What a box showed as it came up, read before `key` closed it: the system's message box
+// or the program's own completion box.
+struct Seen {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  qsizetype buttons = 0;
+  bool modal = false;
+  QSize textSize;
+  int lineHeight = 0;
+};
+
+Seen SeenBox(QWidget* box, int key) {
+  Seen seen;
+  if (box == nullptr) return seen;
+  seen.title = box->windowTitle();
+  seen.modal = box->isModal();
+  if (auto* messageBox = qobject_cast<QMessageBox*>(box)) {
+    seen.text = messageBox->text();
+    seen.icon = messageBox->icon();
+    seen.buttons = messageBox->buttons().size();
+  } else if (auto* label = box->findChild<QLabel*>(QStringLiteral("text"))) {
+    seen.text = label->text();
+    seen.buttons = box->findChildren<QPushButton*>().size();
+    seen.textSize = label->size();
+    seen.lineHeight = QFontMetrics(label->font()).lineSpacing();
+  }
+  QTest::keyClick(box, static_cast<Qt::Key>(key));
+  return seen;
+}
 
 }  // namespace
 
@@ -299,6 +330,28 @@ class WindowTest : public QObject {
     QCOMPARE(form->Edit1->text(), QStringLiteral("C:\\MEDICOS.TXT"));
   }
 
+  // The completion box wraps its text at half the screen's width: the message's three
+  // lines stay whole, and a text too long for that wraps no wider.
+  void theCompletionBoxWrapsAtHalfTheScreensWidth() {
+    const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    const auto show = [](const QString& text) {
+      Seen seen;
+      QTimer::singleShot(0, [&seen] { seen = SeenBox(QApplication::activeModalWidget(), Qt::Key_Return); });
+      window::qt::MessageBoxes().ShowCompletion(nullptr, QStringLiteral("Migrarmedicos"), text);
+      return seen;
+    };
+    Seen seen =
+        show(QStringLiteral("Foi criado o arquivo \"/home/recep\u00e7\u00e3o/Drovante/MedicosAtivos.sql\"\n"
+                            "contendo o script a ser executado no IBExpert para\n"
+                            "carregar o cadastro de m\u00e9dicos do DROVANTE."));
+    QCOMPARE(seen.textSize.height(), 3 * seen.lineHeight);
+    QVERIFY(seen.textSize.width() <= half);
+    seen = show(QStringLiteral("palavra ").repeated(200));
+    QVERIFY(seen.textSize.width() <= half);
+    QVERIFY(seen.textSize.width() > half * 3 / 4);
+    QVERIFY(seen.textSize.height() > 3 * seen.lineHeight);
+  }
+
   void theRealBoxesHaveTheirIconsAndCloseWithEnterOrEsc_data() {
     QTest::addColumn<bool>("error");
     QTest::addColumn<int>("key");
@@ -310,18 +363,8 @@ class WindowTest : public QObject {
   void theRealBoxesHaveTheirIconsAndCloseWithEnterOrEsc() {
     QFETCH(bool, error);
     QFETCH(int, key);
-    struct Seen {
-      QString title, text;
-      QMessageBox::Icon icon = QMessageBox::NoIcon;
-      qsizetype buttons = 0;
-      bool modal = false;
-    } seen;
-    QTimer::singleShot(0, [&seen, key] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      seen = {box->windowTitle(), box->text(), box->icon(), box->buttons().size(), box->isModal()};
-      QTest::keyClick(box, static_cast<Qt::Key>(key));
-    });
+    Seen seen;
+    QTimer::singleShot(0, [&seen, key] { seen = SeenBox(QApplication::activeModalWidget(), key); });
     window::qt::MessageBoxes boxes;
     if (error) {
       boxes.ShowError(form.get(), QStringLiteral("Migrarmedicos"), QStringLiteral("File not found."));

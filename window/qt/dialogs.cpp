@@ -1,11 +1,20 @@
 #include "window/qt/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTranslator>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace window::qt {
 
@@ -27,10 +36,33 @@ std::optional<QString> OpenDialog::Execute(QWidget* parent, const QString& fileN
   return chosen;
 }
 
+// The widest line of `text`, no wider than half the screen: where the box wraps.
+int WrapWidth(const QFont& font, const QString& text) {
+  const QFontMetrics metrics(font);
+  int widest = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+  return std::min(widest, QGuiApplication::primaryScreen()->geometry().width() / 2);
+}
+
 void MessageBoxes::ShowCompletion(QWidget*, const QString& title, const QString& text) {
   // Centred on the screen rather than on the window, as the desktop's simple message dialog is.
-  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok);
-  ShowUntilClosed(box);
+  QDialog box;
+  box.setWindowTitle(title);
+  box.setWindowModality(Qt::ApplicationModal);
+  auto* label = new QLabel(text, &box);
+  label->setObjectName(QStringLiteral("text"));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFixedWidth(WrapWidth(label->font(), text));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+  buttons->setCenterButtons(true);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(label);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  box.exec();  // Esc closes it as OK does
 }
 
 void MessageBoxes::ShowError(QWidget* parent, const QString& title, const QString& text) {

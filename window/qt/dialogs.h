@@ -21,7 +21,9 @@ class OpenDialog {
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // No icon, one OK button that Enter and Esc press; centred on the screen.
+  // No icon, one OK button that Enter and Esc press; centred on the screen; the text
+  // wrapped at half the screen's width (Qt's own box wraps at its own width, at most 500
+  // pixels, which can break the script's path in two).
   virtual void ShowCompletion(QWidget* parent, const QString& title, const QString& text);
   // Stop icon and an OK button.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text);
