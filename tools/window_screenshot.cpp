@@ -1,5 +1,6 @@
-// Saves pictures of the window: with its instructions, and after a run over a register.
-// Usage: window_screenshot REGISTER SCRIPT BEFORE.png AFTER.png
+// Saves pictures of the window: with its instructions, after a run over a register, and
+// the completion box of that run.
+// Usage: window_screenshot REGISTER SCRIPT BEFORE.png AFTER.png BOX.png
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -11,32 +12,42 @@
 
 namespace {
 
-// Takes the picture when the run's completion message would appear.
+// Takes the window's picture when the run's completion message appears, then the box's.
 class PictureAtCompletion : public window::qt::MessageBoxes {
  public:
-  explicit PictureAtCompletion(QString path) : path_(std::move(path)) {}
-  void ShowCompletion(QWidget* parent, const QString&, const QString&) override { Save(parent); }
+  PictureAtCompletion(QString path, QString boxPath) : path_(std::move(path)), boxPath_(std::move(boxPath)) {}
+  void ShowCompletion(QWidget* parent, const QString& title, const QString& text) override {
+    Save(parent);
+    QTimer::singleShot(300, [this] {
+      QWidget* box = QApplication::activeModalWidget();
+      boxSaved = box != nullptr && box->grab().save(boxPath_);
+      if (box != nullptr) box->close();
+    });
+    window::qt::MessageBoxes::ShowCompletion(parent, title, text);
+  }
   void ShowError(QWidget* parent, const QString&, const QString& text) override {
     std::fprintf(stderr, "the run failed: %s\n", qPrintable(text));
     Save(parent);
   }
   bool saved = false;
+  bool boxSaved = false;
 
  private:
   void Save(QWidget* form) { saved = form->grab().save(path_); }
   QString path_;
+  QString boxPath_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: window_screenshot REGISTER SCRIPT BEFORE.png AFTER.png\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: window_screenshot REGISTER SCRIPT BEFORE.png AFTER.png BOX.png\n");
     return 2;
   }
   window::qt::SetApplicationTitle();
-  auto boxes = std::make_unique<PictureAtCompletion>(QString::fromLocal8Bit(argv[4]));
+  auto boxes = std::make_unique<PictureAtCompletion>(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
   PictureAtCompletion* pictures = boxes.get();
   window::qt::QtForm1 form(argv[2], nullptr, std::move(boxes));
   form.show();
@@ -48,5 +59,5 @@ int main(int argc, char** argv) {
     QApplication::quit();
   });
   QApplication::exec();
-  return before && pictures->saved ? 0 : 1;
+  return before && pictures->saved && pictures->boxSaved ? 0 : 1;
 }

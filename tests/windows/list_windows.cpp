@@ -1,7 +1,11 @@
 // Prints the visible top-level windows of the Wine session it runs in, one a line:
 // title, a TAB, and the texts of their static controls joined by " | ", in UTF-8.
 // The window test under Wine reads it to see which boxes are up and what they say.
+// With a title, prints instead where the window of that title with some text in it
+// is on the screen, "left top width height", for a picture of it.
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -45,9 +49,28 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
   return TRUE;
 }
 
+BOOL CALLBACK PrintPlace(HWND window, LPARAM title) {
+  std::wstring texts;
+  EnumChildWindows(window, &AddStaticText, reinterpret_cast<LPARAM>(&texts));
+  if (!IsWindowVisible(window) || texts.empty() || TextOf(window) != reinterpret_cast<const wchar_t*>(title)) {
+    return TRUE;
+  }
+  RECT place{};
+  GetWindowRect(window, &place);
+  std::printf("%ld %ld %ld %ld\n", place.left, place.top, place.right - place.left, place.bottom - place.top);
+  return FALSE;
+}
+
 }  // namespace
 
 int main() {
-  EnumWindows(&PrintWindow, 0);
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argv != nullptr && argc > 1) {
+    EnumWindows(&PrintPlace, reinterpret_cast<LPARAM>(argv[1]));
+  } else {
+    EnumWindows(&PrintWindow, 0);
+  }
+  LocalFree(argv);
   return 0;
 }

@@ -3,10 +3,11 @@
 # typed into Edit1 and Enter, the completion box with the application title, closed with
 # Enter; the script equal to the Linux program's, byte for byte; then a missing file and
 # its error box. Wine's virtual desktop draws the window with Windows' own frame at its
-# exact size, so a picture of it can go into the README.
-# Usage: window_under_wine.sh WINE_RUN MIGRARMEDICOS_EXE LIST_WINDOWS_EXE LINUX_BUILD_DIR EXAMPLE_REGISTER [PICTURE.png]
+# exact size, so pictures of it and of its completion box can go into the README.
+# Usage: window_under_wine.sh WINE_RUN MIGRARMEDICOS_EXE LIST_WINDOWS_EXE LINUX_BUILD_DIR EXAMPLE_REGISTER
+#        [PICTURE.png BOX_PICTURE.png]
 set -uo pipefail
-wine_run=$1 exe=$2 list_windows=$3 host=$4 example=$5 picture=${6:-}
+wine_run=$1 exe=$2 list_windows=$3 host=$4 example=$5 picture=${6:-} box_picture=${7:-}
 work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/../script_checks.sh"
 export MIGRAR_WINE_SCREEN=desktop
@@ -68,6 +69,11 @@ if wait_for Migrarmedicos "Foi criado o arquivo"; then
   pass
   check "completion text" 'Foi criado o arquivo "C:\Drovante\MedicosAtivos.sql" contendo o script a ser executado no IBExpert para carregar o cadastro de médicos do DROVANTE.' \
     "$(windows | grep -F 'Migrarmedicos	' | cut -f 2)"
+  if [ -n "$box_picture" ]; then
+    sleep 1
+    read -r left top width height < <("$wine_run" "$list_windows" Migrarmedicos 2>/dev/null | tr -d '\r')
+    import -window "$desktop" -crop "${width}x${height}+${left}+${top}" +repage "$box_picture" && echo "saved $box_picture"
+  fi
   xdotool key Return
   if wait_for Migrarmedicos "Foi criado o arquivo" gone; then pass; else fail "Enter did not close the completion box"; fi
 else
