@@ -34,7 +34,8 @@ std::string Utf8Of(char32_t character) {
 Utf8Table::Utf8Table(Controls controls) : entries_{} {
   for (std::size_t byte = 0; byte < entries_.size(); ++byte) {
     const char32_t character = native::CharacterOfWindows1252(static_cast<unsigned char>(byte));
-    const bool hidden = controls == Controls::Visible && IsControl(character) && character != U'\t';
+    const bool hidden =
+        controls == Controls::Visible && IsControl(character) && character != U'\t' && character != U'\n';
     const std::string utf8 = hidden ? VisibleControl(character) : Utf8Of(character);
     Entry& entry = entries_[byte];
     for (std::size_t i = 0; i < utf8.size(); ++i) entry[i] = utf8[i];

@@ -15,8 +15,11 @@ namespace platform {
 class Utf8Table {
  public:
   // How control characters come out: as they are (for a file or another program), or as
-  // visible placeholders (for a person at a terminal): "^[" for ESC, "^?" for DEL, "?" for
-  // the undefined bytes; TAB stays a TAB.
+  // visible placeholders for a person, at a terminal or in a window: "^@" for NUL, "^[" for
+  // ESC, "^?" for DEL, "?" for the undefined bytes; TAB and LF stay themselves (a progress
+  // line holds no LF: the list's lines are separated by it). This is the one rule for how
+  // a register's byte that has no picture of its own shows, on the command line and in
+  // both windows.
   enum class Controls { AsTheyAre, Visible };
 
   static const Utf8Table& For(Controls controls);
@@ -55,6 +58,8 @@ std::string Utf8FromFileName(std::string_view fileName);
 // Windows-1252 text in the system's wide characters, whatever the machine's ANSI code
 // page: what a window shows.
 std::wstring WideFromWindows1252(std::string_view windows1252);
+// UTF-8 text in the system's wide characters.
+std::wstring WideFromUtf8(std::string_view utf8);
 // A file name as the file layer takes it (the ANSI code page) and as a window shows it.
 std::wstring WideFromFileName(std::string_view fileName);
 std::string FileNameFromWide(std::wstring_view fileName);

@@ -255,7 +255,8 @@ TEST(ExpandHomeFolderTest, ReplacesALeadingTilde) {
 
 #endif  // !defined(_WIN32)
 
-// What a person at a terminal and what a file or another program gets of the same bytes.
+// What a person at a terminal or in a window and what a file or another program gets of
+// the same bytes.
 TEST(Utf8TableTest, ConvertsEachByteAndShowsControlsOnlyWhereAsked) {
   using Controls = Utf8Table::Controls;
   struct Case {
@@ -266,7 +267,7 @@ TEST(Utf8TableTest, ConvertsEachByteAndShowsControlsOnlyWhereAsked) {
   const Case cases[] = {
       {"Jose Ant\xF4nio", "Jose Ant\xC3\xB4nio", "Jose Ant\xC3\xB4nio"},
       {"\x80\x9F\xFF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF"},
-      {"A\tB", "A\tB", "A\tB"},
+      {"A\tB\nC", "A\tB\nC", "A\tB\nC"},  // LF separates the list's lines
       {"\x1B]0;x\x07\x1B[2J", "\x1B]0;x\x07\x1B[2J", "^[]0;x^G^[[2J"},
       {std::string("\0\x7F", 2), std::string("\0\x7F", 2), "^@^?"},
       // Undefined in Windows-1252: the control character of the same number, as on Windows.

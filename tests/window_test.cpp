@@ -242,10 +242,13 @@ class WindowTest : public QObject {
   }
 
   void progressLinesShowTheirAccentedBytes() {
-    WriteFile(folder->File("MEDICOS.TXT"), "9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n");
+    WriteFile(folder->File("MEDICOS.TXT"),
+              std::string("9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n1\0\x1B\txANA\tATIVO\t\r\n", 42));
     form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("00001 -> CRM: 9é   Nome: José Antônio"));
+    // A byte with no picture of its own shows as on the command line.
+    QCOMPARE(form->Memo1->toPlainText(),
+             QStringLiteral("00001 -> CRM: 9é   Nome: José Antônio\n00002 -> CRM: 1^@^[   Nome: Ana"));
   }
 
   void enterOnTheButtonOrInTheFileNameStartsARun() {

@@ -278,13 +278,14 @@ TEST_F(WindowTest, ARunFillsMemoAndShowsTheCompletionMessage) {
 }
 
 // The texts read right whatever the machine's ANSI code page: they are converted from
-// Windows-1252 explicitly. A NUL byte does not cut the list short.
+// Windows-1252 explicitly. A NUL byte does not cut the list short: it shows as "^@", as
+// on the command line.
 TEST_F(WindowTest, ProgressLinesShowTheirAccentedBytesAndEveryLine) {
   WriteFile(folder.File("MEDICOS.TXT"),
             std::string("9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n1\0\txANA\tATIVO\t\r\n", 39));
   Run(folder.File("MEDICOS.TXT"));
   EXPECT_EQ(TextOf(form->Memo1),
-            L"00001 -> CRM: 9\u00e9   Nome: Jos\u00e9 Ant\u00f4nio\r\n00002 -> CRM: 1\ufffd   Nome: Ana");
+            L"00001 -> CRM: 9\u00e9   Nome: Jos\u00e9 Ant\u00f4nio\r\n00002 -> CRM: 1^@   Nome: Ana");
 }
 
 TEST_F(WindowTest, ALongListIsShownWholeWithItsEndInView) {

@@ -46,6 +46,8 @@ std::string Utf8FromFileName(std::string_view fileName) { return Narrowed(CP_UTF
 
 std::wstring WideFromWindows1252(std::string_view windows1252) { return Widened(Windows1252, windows1252); }
 
+std::wstring WideFromUtf8(std::string_view utf8) { return Widened(CP_UTF8, utf8); }
+
 std::wstring WideFromFileName(std::string_view fileName) { return Widened(CP_ACP, fileName); }
 
 std::string FileNameFromWide(std::wstring_view fileName) { return Narrowed(CP_ACP, fileName); }

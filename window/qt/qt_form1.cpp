@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "platform/code_page.h"
 #include "window/application_title.h"
 #include "window/form1_layout.h"
 #include "window/instruction_text.h"
@@ -152,7 +153,9 @@ void QtForm1::SetEdit1Text(const std::string& path) {
 }
 
 void QtForm1::SetMemo1Lines(std::string_view lines) {
-  QString text = FromWindows1252(lines);
+  // A byte with no picture of its own (a NUL byte, an escape) shows as the command line shows it.
+  const std::string shown = platform::Utf8Table::For(platform::Utf8Table::Controls::Visible).Convert(lines);
+  QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
   GroupIntoParagraphs(text);
   Memo1->setPlainText(text);
   Memo1->moveCursor(QTextCursor::End);

@@ -15,7 +15,6 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"TForm1";
 constexpr wchar_t ApplicationClassName[] = L"TApplication";
-constexpr wchar_t NoCharacter = 0xFFFD;  // stands in for a NUL byte, which would end a control's text
 
 enum ComponentId : int { Label1Id = 101, Edit1Id, SpeedButton1Id, BitBtn1Id, Memo1Id };
 
@@ -41,11 +40,10 @@ int IdOf(const layout::Component& component) {
   return Memo1Id;
 }
 
-// Text for a control: Windows-1252 lines, a NUL byte shown as a character of its own.
+// Text for a control: Windows-1252 lines, a byte with no picture of its own (a NUL byte,
+// which would end the control's text, an escape) shown as the command line shows it.
 std::wstring ControlText(std::string_view lines) {
-  std::wstring text = platform::WideFromWindows1252(lines);
-  std::replace(text.begin(), text.end(), L'\0', NoCharacter);
-  return text;
+  return platform::WideFromUtf8(platform::Utf8Table::For(platform::Utf8Table::Controls::Visible).Convert(lines));
 }
 
 HFONT DialogFont(int pixels) {
