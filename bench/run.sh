@@ -67,7 +67,7 @@ done
 echo "progress text: $(($(stat -c %s "$data/progress.txt") / 1024)) KiB"
 
 echo "== the yardstick agrees with migrar-medicos on the 1,000,000-line register"
-if cmp -s "$data/mawk.sql" "$data/cli.sql"; then echo "yes: the scripts are identical"; else echo "NO: the scripts differ"; fi
+if cmp -s "$data/mawk.sql" "$data/cli.sql"; then echo "yes: the scripts are identical"; else echo "NO: the scripts differ (a rule changed in one place only? see \"Where a change goes\" in docs/architecture.md)"; fi
 
 echo "== the Windows programs under Wine, 1,000,000-line register"
 winpath="Z:${data//\//\\}"

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz/reference_rules.h"
 #include "migration/field_limit.h"
 #include "migration/migration_run.h"
 #include "migration/name_normalisation.h"
 #include "platform/file_error.h"
 #include "platform/text_file.h"
+#include "tests/reference/reference_rules.h"
 
 #if !defined(_WIN32)
 #include "fuzz/memory_files.h"
@@ -132,7 +132,7 @@ std::string CheckRegisterRun(std::string_view input) {
   }
   const std::string& script = *files.Find(scriptPath);
   if (std::string broken = CheckScript(script, services.lines.size()); !broken.empty()) return broken;
-  const ReferenceRun expected = ReferenceMigration(registerBytes);
+  const reference::ReferenceRun expected = reference::ReferenceMigration(registerBytes);
   if (services.lines != expected.progressLines) return "the progress lines differ from the rules";
   if (script != expected.script) return "the script differs from the rules";
   return {};
@@ -152,8 +152,9 @@ std::string CheckNameNormalisation(std::string_view name) {
     return "a name begins or ends with a blank";
   }
   if (migration::FormatDoctorName(name).size() > name.size()) return "formatting lengthened a name";
-  if (migration::FormatDoctorName(name) != ReferenceFormatDoctorName(name)) return "formatting differs from the rules";
-  if (normalised != ReferenceNormaliseDoctorName(name.substr(0, migration::FieldLimit))) {
+  if (migration::FormatDoctorName(name) != reference::ReferenceFormatDoctorName(name))
+    return "formatting differs from the rules";
+  if (normalised != reference::ReferenceNormaliseDoctorName(name.substr(0, migration::FieldLimit))) {
     return "normalising differs from the rules";
   }
   return {};

@@ -11,7 +11,9 @@
 #include "migration/detail/run_lines.h"
 #include "platform/file_error.h"
 #include "platform/text_file.h"
+#include "tests/reference/reference_rules.h"
 #include "tests/test_support.h"
+#include "tools/register_generator.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -55,6 +57,23 @@ TEST_F(MigrationRunTest, WorkedRunListsAndLoadsTheActiveDoctors) {
   EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
   EXPECT_EQ(services.completionMessages, std::vector<std::string>{CompletionMessageFor(scriptPath).Text()});
   EXPECT_FALSE(FileExists(LeftoverPath()));
+}
+
+// The run against the rules written out plainly, on generated registers, hostile lines
+// among them: the script and the progress list, byte for byte.
+TEST_F(MigrationRunTest, AgreesWithThePlainReferenceOfTheRules) {
+  for (const double hostileShare : {0.0, 0.3, 1.0}) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      const std::string content = tools::RegisterGenerator({seed, 400, hostileShare}).Register();
+      const reference::ReferenceRun expected = reference::ReferenceMigration(content);
+      MigrationRun(Register(content), services, scriptPath);
+      const std::string where = "seed " + std::to_string(seed) + ", hostile share " + std::to_string(hostileShare) +
+                                ". A rule changed in one place only? Every place a rule lives is listed "
+                                "under \"Where a change goes\" in docs/architecture.md.";
+      EXPECT_EQ(ReadFile(scriptPath), expected.script) << where;
+      EXPECT_EQ(services.progressList, expected.progressLines) << where;
+    }
+  }
 }
 
 TEST_F(MigrationRunTest, NoActiveDoctorGivesOnlyTheCommit) {

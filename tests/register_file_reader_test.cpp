@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/reference_rules.h"
 #include "platform/file_error.h"
+#include "tests/reference/reference_rules.h"
 #include "tests/test_support.h"
 
 namespace migration {
@@ -89,13 +89,13 @@ TEST(RecordCutterTest, PiecesAtEveryPlaceGiveTheWholeLinesRecord) {
   }
 }
 
-std::vector<fuzzing::ReferenceRecord> RecordsOf(const std::string& content) {
+std::vector<reference::ReferenceRecord> RecordsOf(const std::string& content) {
   TempFolder folder;
   const std::string path = folder.File("MEDICOS.TXT");
   WriteFile(path, content);
   RegisterFileReader reader;
   reader.Open(path);
-  std::vector<fuzzing::ReferenceRecord> records;
+  std::vector<reference::ReferenceRecord> records;
   while (!reader.AtEnd()) {
     const DoctorRecord record = reader.ReadRecord();
     records.push_back({std::string(record.Crm), std::string(record.Name), std::string(record.Status)});
@@ -108,7 +108,7 @@ std::vector<fuzzing::ReferenceRecord> RecordsOf(const std::string& content) {
 // shows where the reader saw the line begin and end.
 std::vector<std::string> LinesOf(const std::string& content) {
   std::vector<std::string> lines;
-  for (const fuzzing::ReferenceRecord& record : RecordsOf(content)) lines.push_back(record.crm);
+  for (const reference::ReferenceRecord& record : RecordsOf(content)) lines.push_back(record.crm);
   return lines;
 }
 
@@ -188,7 +188,7 @@ std::string RandomRegister(std::size_t size, unsigned seed) {
   return content;
 }
 
-bool operator==(const fuzzing::ReferenceRecord& a, const fuzzing::ReferenceRecord& b) {
+bool operator==(const reference::ReferenceRecord& a, const reference::ReferenceRecord& b) {
   return a.crm == b.crm && a.name == b.name && a.status == b.status;
 }
 
@@ -196,8 +196,8 @@ bool operator==(const fuzzing::ReferenceRecord& a, const fuzzing::ReferenceRecor
 // the plain rules do: whole lines first, then fields by their positions.
 TEST(ReadRecordTest, GivesWhatThePlainRulesGive) {
   const std::string content = RandomRegister(4 * platform::InputTextFile::ReadSize, 7);
-  const std::vector<fuzzing::ReferenceRecord> expected = fuzzing::ReferenceRecords(content);
-  const std::vector<fuzzing::ReferenceRecord> records = RecordsOf(content);
+  const std::vector<reference::ReferenceRecord> expected = reference::ReferenceRecords(content);
+  const std::vector<reference::ReferenceRecord> records = RecordsOf(content);
   ASSERT_EQ(records.size(), expected.size());
   for (std::size_t line = 0; line < records.size(); ++line) ASSERT_TRUE(records[line] == expected[line]) << line;
   EXPECT_GT(records.size(), 1'000u);
@@ -210,8 +210,8 @@ TEST(ReadRecordTest, GivesWhatThePlainRulesGiveWhenReadsAreShort) {
   const std::string content = RandomRegister(200'000, 11);
   testing_support::FileFaults faults;
   faults.ShortReads(7);
-  const std::vector<fuzzing::ReferenceRecord> records = RecordsOf(content);
-  const std::vector<fuzzing::ReferenceRecord> expected = fuzzing::ReferenceRecords(content);
+  const std::vector<reference::ReferenceRecord> records = RecordsOf(content);
+  const std::vector<reference::ReferenceRecord> expected = reference::ReferenceRecords(content);
   ASSERT_EQ(records.size(), expected.size());
   for (std::size_t line = 0; line < records.size(); ++line) ASSERT_TRUE(records[line] == expected[line]) << line;
 }

@@ -2,6 +2,11 @@
 
 Reads a register's bytes and returns the load script's bytes. Slow and literal on purpose:
 positions count from 1 as the rules count them, and the name rules keep a word table.
+
+It stays beside the C++ reference (tests/reference/reference_rules.cpp) because it reads
+the rules in a second language, with none of the C++ copy's habits (bytes that could be
+signed, views into buffers, fixed arrays), and because it is held against the installed
+program, process and files included, where the C++ one is held against the library.
 """
 
 TAB, LF, CR, SUB = 9, 10, 13, 26

@@ -12,6 +12,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import reference_migration  # noqa: E402
 
 CLI = GENERATOR = EXAMPLE = None
+WHERE = (". A rule changed in one place only? Every place a rule lives is listed under "
+         "\"Where a change goes\" in docs/architecture.md.")
 
 
 class ReferenceTest(unittest.TestCase):
@@ -30,8 +32,8 @@ class ReferenceTest(unittest.TestCase):
         actual = self.script_of(register_bytes)
         if actual != expected:
             for number, (a, e) in enumerate(zip(actual.split(b"\r\n"), expected.split(b"\r\n"))):
-                self.assertEqual(a, e, "%s: script line %d" % (label, number + 1))
-            self.assertEqual(actual, expected, label)
+                self.assertEqual(a, e, "%s: script line %d%s" % (label, number + 1, WHERE))
+            self.assertEqual(actual, expected, label + WHERE)
 
     def test_example_register(self):
         with open(EXAMPLE, "rb") as f:

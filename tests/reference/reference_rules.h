@@ -6,7 +6,7 @@
 
 // The rules of the conversion written out as plainly as they read, whole lines and word
 // tables and all, with no thought for speed: the yardstick that the product is held to.
-namespace fuzzing {
+namespace reference {
 
 struct ReferenceRecord {
   std::string crm;
@@ -27,4 +27,4 @@ struct ReferenceRun {
 };
 ReferenceRun ReferenceMigration(std::string_view content);
 
-}  // namespace fuzzing
+}  // namespace reference

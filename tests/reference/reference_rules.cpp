@@ -1,6 +1,6 @@
-#include "fuzz/reference_rules.h"
+#include "tests/reference/reference_rules.h"
 
-namespace fuzzing {
+namespace reference {
 
 namespace {
 
@@ -174,4 +174,4 @@ ReferenceRun ReferenceMigration(std::string_view content) {
   return run;
 }
 
-}  // namespace fuzzing
+}  // namespace reference
