@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "cli/command_line.h"
 #include "cli/progress_output.h"
 #include "database/medicos_load.h"
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
     return ExitDone;
   }
   if (options.version) {
-    std::printf("migrar-medicos %s\n", MIGRAR_VERSION);
+    std::printf("migrar-medicos %.*s\n", static_cast<int>(build_settings::Version.size()),
+                build_settings::Version.data());
     return ExitDone;
   }
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <string_view>
 
-#include "window/council_site.h"
+#include "build_settings.h"
 
 namespace window {
 
 std::string InstructionText() {
-  const std::string link =
-      std::string("        ") + MIGRAR_COUNCIL_SITE + "/v2/sys-php/pesquisa-medicos/pesquisa-medicos1.php";
+  const std::string link = std::string("        ") + std::string(build_settings::CouncilSite) +
+                           "/v2/sys-php/pesquisa-medicos/pesquisa-medicos1.php";
   // clang-format off
   const std::array<std::string_view, 19> lines = {
       "",
