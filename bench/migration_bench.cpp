@@ -10,6 +10,7 @@
 #include "migration/migration_run.h"
 #include "migration/name_normalisation.h"
 #include "migration/register_file_reader.h"
+#include "tests/support/run_services.h"
 #include "tools/register_generator.h"
 
 namespace {
@@ -35,18 +36,6 @@ std::size_t FileSize(const std::string& path) {
   return static_cast<std::size_t>(in.tellg());
 }
 
-// Keeps the progress lines in one buffer, as the window does.
-class CollectingServices : public migration::RunServices {
- public:
-  void ClearProgressList() override { text.clear(); }
-  void AppendToProgressList(std::string_view line) override {
-    text += line;
-    text += '\n';
-  }
-  void ShowCompletionMessage(const migration::CompletionMessage&) override {}
-  std::string text;
-};
-
 void SetCounters(benchmark::State& state, std::size_t lines, std::size_t bytes) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
@@ -57,7 +46,7 @@ void RunWith(benchmark::State& state, bool longLines) {
   const std::string& input = RegisterFile(lines, longLines);
   const std::string script = "/tmp/migrar-bench-" + std::to_string(getpid()) + ".sql";
   for (auto _ : state) {
-    CollectingServices services;
+    testing_support::CollectingServices services;
     migration::MigrationRun(input, services, script);
     benchmark::DoNotOptimize(services.text.data());
   }

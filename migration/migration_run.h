@@ -21,6 +21,8 @@ struct CompletionMessage {
   std::string_view scriptPath;
   std::string_view tail;
 
+  // The whole message, its line breaks CR. For tests only: a host shows the three parts,
+  // each in its own encoding.
   std::string Text() const;
 };
 

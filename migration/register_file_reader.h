@@ -9,7 +9,8 @@
 
 namespace migration {
 
-// The record of a whole line: views into `line`.
+// The record of a whole line: views into `line`. For tests and benchmarks only: a run
+// reads its lines through RegisterFileReader.
 DoctorRecord SplitRegisterLine(std::string_view line);
 
 // Reads the register line by line. A line ends at LF or CR LF; a CR alone is dropped;

@@ -19,8 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 extern char** environ;
 
@@ -658,20 +657,6 @@ TEST_F(AccessRightsTest, AScriptWhoseOwnerCannotBeKeptIsRefusedAtOnce) {
   EXPECT_EQ(outcome.err, "File access denied.\n");
   EXPECT_EQ(ReadFile(scriptPath), "earlier script");
   EXPECT_FALSE(FileExists(scriptPath + ".incompleto"));
-}
-
-TEST(ParseCommandLineTest, ReadsOptionsAndTheRegister) {
-  const auto parsed = cli::ParseCommandLine({"-q", "-o", "out.sql", "--", "-weird.txt"});
-  ASSERT_TRUE(parsed.options);
-  EXPECT_TRUE(parsed.options->quiet);
-  EXPECT_EQ(parsed.options->scriptPath, "out.sql");
-  EXPECT_EQ(parsed.options->registerPath, "-weird.txt");
-
-  const auto attached = cli::ParseCommandLine({"-oout.sql", "-"});
-  ASSERT_TRUE(attached.options);
-  EXPECT_EQ(attached.options->scriptPath, "out.sql");
-  EXPECT_EQ(attached.options->registerPath, "");
-  EXPECT_FALSE(cli::ParseCommandLine({""}).options);
 }
 
 }  // namespace

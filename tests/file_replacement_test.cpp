@@ -19,7 +19,7 @@
 #include "platform/file_error.h"
 #include "platform/posix/system_calls.h"
 #include "platform/text_file.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace platform {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/file_error.h"
 #include "platform/text_file.h"
 #include "tests/reference/reference_rules.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "tools/register_generator.h"
 
 #if !defined(_WIN32)

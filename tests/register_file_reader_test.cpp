@@ -8,7 +8,7 @@
 
 #include "platform/file_error.h"
 #include "tests/reference/reference_rules.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace migration {
 namespace {

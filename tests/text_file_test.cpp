@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/code_page.h"
 #include "platform/file_error.h"
-#include "platform/home_folder.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -26,47 +24,6 @@ using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
-
-TEST(FileErrorTextTest, GivesThePlatformTexts) {
-  const std::pair<int, std::string_view> cases[] = {
-      {2, "File not found"}, {3, "Invalid filename"}, {4, "Too many open files"}, {5, "File access denied"},
-      {6, "I/O error 6"},    {32, "I/O error 32"},    {112, "I/O error 112"},     {10022, "I/O error 10022"},
-  };
-  for (const auto& [errorCode, text] : cases) EXPECT_EQ(FileErrorText(errorCode), text) << errorCode;
-}
-
-TEST(WithClosingFullStopTest, AddsAFullStopAfterCharactersThatSortAfterIt) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"File not found", "File not found."},
-      {"I/O error 32", "I/O error 32."},
-      {"Ends with a stop.", "Ends with a stop."},
-      {"Ends with a dash -", "Ends with a dash -"},
-      {"Ends with a slash/", "Ends with a slash/."},
-      {"Accented \xE9", "Accented \xE9."},
-      {"", ""},
-  };
-  for (const auto& [text, shown] : cases) EXPECT_EQ(WithClosingFullStop(std::string(text)), shown) << text;
-}
-
-#if !defined(_WIN32)
-TEST(WindowsCodeFromErrnoTest, MapsEachErrnoToItsCode) {
-  TempFolder folder;
-  const std::string inExistingFolder = folder.File("missing.txt");
-  const std::string inMissingFolder = folder.File("missing/missing.txt");
-  // clang-format off
-  const std::pair<int, int> cases[] = {
-      {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4},  {ENFILE, 4},   {EACCES, 5},
-      {EPERM, 5},   {EISDIR, 5},       {EBADF, 6}, {EAGAIN, 32}, {ETXTBSY, 32}, {ENOSPC, 112},
-      {EDQUOT, 112}, {EROFS, 19},      {EPIPE, code::BrokenPipe}, {EIO, code::DeviceError}, {EPROTO, 10000 + EPROTO},
-  };
-  // clang-format on
-  for (const auto& [error, expected] : cases) EXPECT_EQ(posix::WindowsCodeFromErrno(error, nullptr), expected) << error;
-  EXPECT_EQ(posix::WindowsCodeFromErrno(ENOENT, inExistingFolder.c_str()), 2);
-  EXPECT_EQ(posix::WindowsCodeFromErrno(ENOENT, inMissingFolder.c_str()), 3);
-  EXPECT_EQ(posix::WindowsCodeFromErrno(ENOENT, "relative-name.txt"), 2);
-}
-
-#endif
 
 TEST(SharingTest, AFileBeingWrittenCannotBeOpenedForReading) {
   TempFolder folder;
@@ -240,44 +197,7 @@ TEST(InputTextFileTest, TooManyOpenFilesIsReported) {
   EXPECT_FILE_ERROR(file.Open("/etc/hostname"), code::TooManyOpenFiles);
 }
 
-TEST(ExpandHomeFolderTest, ReplacesALeadingTilde) {
-  const char* saved = std::getenv("HOME");
-  const std::string savedHome = saved ? saved : "";
-  setenv("HOME", "/home/clinica/", 1);
-  EXPECT_EQ(ExpandHomeFolder("~/Drovante/MedicosAtivos.sql"), "/home/clinica/Drovante/MedicosAtivos.sql");
-  EXPECT_EQ(ExpandHomeFolder("/srv/~/x.sql"), "/srv/~/x.sql");
-  EXPECT_EQ(ExpandHomeFolder("C:\\Drovante\\MedicosAtivos.sql"), "C:\\Drovante\\MedicosAtivos.sql");
-  unsetenv("HOME");
-  EXPECT_NE(ExpandHomeFolder("~/x.sql").rfind("/x.sql"), std::string::npos);
-  EXPECT_EQ(ExpandHomeFolder("~/x.sql").front(), '/');
-  if (saved) setenv("HOME", savedHome.c_str(), 1);
-}
-
 #endif  // !defined(_WIN32)
-
-// What a person at a terminal or in a window and what a file or another program gets of
-// the same bytes.
-TEST(Utf8TableTest, ConvertsEachByteAndShowsControlsOnlyWhereAsked) {
-  using Controls = Utf8Table::Controls;
-  struct Case {
-    std::string windows1252;
-    std::string asTheyAre;
-    std::string visible;
-  };
-  const Case cases[] = {
-      {"Jose Ant\xF4nio", "Jose Ant\xC3\xB4nio", "Jose Ant\xC3\xB4nio"},
-      {"\x80\x9F\xFF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF", "\xE2\x82\xAC\xC5\xB8\xC3\xBF"},
-      {"A\tB\nC", "A\tB\nC", "A\tB\nC"},  // LF separates the list's lines
-      {"\x1B]0;x\x07\x1B[2J", "\x1B]0;x\x07\x1B[2J", "^[]0;x^G^[[2J"},
-      {std::string("\0\x7F", 2), std::string("\0\x7F", 2), "^@^?"},
-      // Undefined in Windows-1252: the control character of the same number, as on Windows.
-      {"\x81\x8D\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x90\xC2\x9D", "????"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Utf8Table::For(Controls::AsTheyAre).Convert(c.windows1252), c.asTheyAre);
-    EXPECT_EQ(Utf8Table::For(Controls::Visible).Convert(c.windows1252), c.visible);
-  }
-}
 
 }  // namespace
 }  // namespace platform

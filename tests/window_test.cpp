@@ -19,14 +19,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "window/application_title.h"
 #include "window/instruction_text.h"
 #include "window/qt/qt_form1.h"
 
-#if !defined(_WIN32)
+// The Qt window is the Linux one: its tests use the POSIX file layer's seam.
 #include "platform/posix/system_calls.h"
-#endif
 
 using testing_support::ReadFile;
 using testing_support::TempFolder;
@@ -281,9 +280,6 @@ class WindowTest : public QObject {
   }
 
   void aRunThatFailsMidwayKeepsTheLinesShownSoFar() {
-#if defined(_WIN32)
-    QSKIP("the file layer's fault seam is the POSIX one");
-#else
     std::string content;
     for (int i = 0; i < 50; ++i) content += std::to_string(100 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
     WriteFile(folder->File("MEDICOS.TXT"), content);
@@ -295,7 +291,6 @@ class WindowTest : public QObject {
     QCOMPARE(shown[0].text, QStringLiteral("I/O error 1117."));
     QVERIFY(shown[0].memoText.startsWith(QStringLiteral("00001 -> CRM: 100   Nome: Ana Souza\n00002")));
     QCOMPARE(form->Memo1->toPlainText(), shown[0].memoText);
-#endif
   }
 
   void theScriptAsRegisterShowsErrorThirtyTwo() {
@@ -384,9 +379,6 @@ class WindowTest : public QObject {
   // While a run works the busy cursor shows, and a press given meanwhile is dropped: it
   // was meant for a window that could not take it. The boxes come with the usual cursor.
   void aRunShowsTheBusyCursorAndIgnoresPressesMeanwhile() {
-#if defined(_WIN32)
-    QSKIP("the file layer's fault seam is the POSIX one");
-#else
     WriteFile(folder->File("MEDICOS.TXT"), WorkedRegister());
     form->Edit1->setText(QString::fromStdString(folder->File("MEDICOS.TXT")));
     static QtForm1* running;
@@ -413,7 +405,6 @@ class WindowTest : public QObject {
     QCOMPARE(shown.size(), size_t{1});
     QVERIFY(!shown[0].busy);
     QVERIFY(!BusyCursorShows());
-#endif
   }
 
   // Qt's own texts (the file dialog, the boxes' buttons) speak the user's language; the

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "window/application_title.h"
 #include "window/form1_layout.h"
 #include "window/instruction_text.h"

@@ -38,7 +38,8 @@ struct SystemCalls {
 // The calls in force; the real ones unless a test replaced some.
 SystemCalls& Os();
 
-// Restores the calls in force at its construction when it goes.
+// Restores the calls in force at its construction when it goes. For tests and fuzz
+// targets only: the program never replaces a call.
 class ScopedSystemCalls {
  public:
   ScopedSystemCalls() : saved_(Os()) {}

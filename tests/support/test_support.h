@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "migration/migration_run.h"
+#include "tests/support/run_services.h"
 
 namespace testing_support {
 
@@ -37,22 +38,6 @@ inline const std::vector<std::string> WorkedProgressList = {"00001 -> CRM: 301  
 
 // The statement line that loads one doctor, written out in full for comparisons.
 std::string Statement(std::string_view crm, std::string_view name);
-
-// The lines a run shows, as the window's list holds them.
-using ProgressList = std::vector<std::string>;
-
-// Services that keep what a run shows, for a test to compare.
-class RecordingServices : public migration::RunServices {
- public:
-  void ClearProgressList() override { progressList.clear(); }
-  void AppendToProgressList(std::string_view line) override { progressList.emplace_back(line); }
-  void ShowCompletionMessage(const migration::CompletionMessage& message) override {
-    completionMessages.push_back(message.Text());
-  }
-
-  ProgressList progressList{"instructions shown before the first run"};
-  std::vector<std::string> completionMessages;
-};
 
 // The code of the platform::FileError that `action` raises; 0 when it raises none.
 int FileErrorCode(const std::function<void()>& action);
