@@ -68,12 +68,15 @@ inline constexpr std::array<const Component*, 3> FocusOrder = {&BitBtn1, &Edit1,
 // The button Enter presses.
 inline constexpr const Component& DefaultButton = BitBtn1;
 
+// Compared by name: the addresses of two components are not comparable at compile time
+// in every build (the sanitizers' builds among them).
 constexpr bool FocusOrderLeadsTheComponents() {
   for (std::size_t i = 0; i < Components.size(); ++i) {
+    const Component& component = *Components[i];
     const bool inFocusOrder = i < FocusOrder.size();
-    if (inFocusOrder && Components[i] != FocusOrder[i]) return false;
-    if (Components[i]->behaviour.takesFocus != inFocusOrder) return false;
-    if (Components[i]->behaviour.defaultButton != (Components[i] == &DefaultButton)) return false;
+    if (inFocusOrder && component.name != FocusOrder[i]->name) return false;
+    if (component.behaviour.takesFocus != inFocusOrder) return false;
+    if (component.behaviour.defaultButton != (component.name == DefaultButton.name)) return false;
   }
   return true;
 }
