@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,13 +27,17 @@ class RecordingFace : public window::Form1Face {
   std::vector<std::string> calls;
   std::vector<std::optional<std::string>> dialogAnswers;
   std::function<void()> whileBusy;  // what the user does while the busy cursor shows
+  bool memoOutOfMemory = false;     // Memo1 cannot take the list
 
   std::string Edit1Text() const override { return edit1; }
   void SetEdit1Text(const std::string& path) override {
     edit1 = path;
     calls.push_back("Edit1: " + path);
   }
-  void SetMemo1Lines(std::string_view lines) override { calls.push_back("Memo1: " + std::string(lines)); }
+  void SetMemo1Lines(std::string_view lines) override {
+    if (memoOutOfMemory) throw std::bad_alloc();
+    calls.push_back("Memo1: " + std::string(lines));
+  }
   std::optional<std::string> ExecuteOpenDialog(const std::string& fileName) override {
     calls.push_back("dialog offering: " + fileName);
     std::optional<std::string> answer = dialogAnswers.front();
@@ -109,6 +114,21 @@ TEST_F(Form1Test, ARunThatFailsMidwayShowsTheLinesSoFarBeforeTheError) {
   EXPECT_EQ(face.calls[3], "error: I/O error 1117.");
 }
 #endif
+
+// A list too big for the memory left: the script stands, the user reads why the list
+// does not, and the form goes on.
+TEST_F(Form1Test, AListThatDoesNotFitInMemoryIsSaidAndTheFormGoesOn) {
+  WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
+  face.edit1 = folder.File("MEDICOS.TXT");
+  face.memoOutOfMemory = true;
+  form.BitBtn1Click();
+  EXPECT_EQ(face.calls, (std::vector<std::string>{"busy", "not busy", "error: Out of memory."}));
+  EXPECT_EQ(testing_support::ReadFile(Script()), testing_support::WorkedScript());
+  face.memoOutOfMemory = false;
+  face.calls.clear();
+  form.BitBtn1Click();
+  EXPECT_EQ(face.calls.back().rfind("completion: ", 0), 0u);
+}
 
 // A press that comes while a run works (a queued click, a key) starts nothing.
 TEST_F(Form1Test, APressDuringARunStartsNoSecondRun) {
