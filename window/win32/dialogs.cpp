@@ -108,6 +108,7 @@ void MessageBoxes::ShowCompletion(HWND owner, const std::wstring& title, const s
   alignas(DWORD) static const Template empty{
       {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_DLGMODALFRAME, 0, 0, 0, 0, 0}, 0, 0, 0};
   CompletionBox content{&title, &text};
+  MessageBeep(MB_OK);  // the sound the system's own box makes as it opens
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &empty.dialog, owner, &CompletionBoxProcedure,
                           reinterpret_cast<LPARAM>(&content));
   if (content.font != nullptr) DeleteObject(content.font);
