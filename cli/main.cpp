@@ -130,23 +130,16 @@ int LoadFailure(TerminalServices& services, const database::LoadError& failure) 
   return ExitRunFailure;
 }
 
-// The message that ends a load, in Portuguese as the completion message is.
+// The message that ends a load, in Portuguese as the completion message is, written to
+// the terminal in UTF-8; the database's name is shown as the system gives file names.
 void ShowLoadCompletion(const cli::Options& options, std::uint64_t rows) {
   if (options.quiet) return;
-  const std::string words = std::string(options.replace ? "A tabela MEDICOS de " : "Foram carregados ");
-  std::string text;
-  if (options.replace) {
-    text = words + *options.database + " agora tem os " + std::to_string(rows) +
-           " m\xE9"
-           "dicos ativos do cadastro.";
-  } else {
-    text = words + std::to_string(rows) +
-           " m\xE9"
-           "dicos na tabela MEDICOS de " +
-           *options.database + ".";
-  }
-  const platform::Utf8Table& table = platform::Utf8Table::For(platform::Utf8Table::Controls::AsTheyAre);
-  std::fprintf(stderr, "%s\n", table.Convert(text).c_str());
+  const std::string database = platform::Utf8FromFileName(*options.database);
+  const std::string doctors = std::to_string(rows) + " m\u00e9dicos";
+  const std::string text = options.replace
+                               ? "A tabela MEDICOS de " + database + " agora tem os " + doctors + " ativos do cadastro."
+                               : "Foram carregados " + doctors + " na tabela MEDICOS de " + database + ".";
+  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace
