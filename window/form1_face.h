@@ -22,10 +22,11 @@ class Form1Face {
   // OpenDialog1, opened with `fileName` filled in: the file the user confirmed, or
   // nothing when the dialog was cancelled.
   virtual std::optional<std::string> ExecuteOpenDialog(const std::string& fileName) = 0;
-  // The completion message: the system's message box, modal, captioned with the
-  // application title, with no icon and one OK button; returns when it is closed.
+  // The completion message: a modal box drawn as the system's message box, captioned
+  // with the application title, with no icon and one OK button, its text wrapped at half
+  // the screen's width; returns when it is closed.
   virtual void ShowCompletionMessage(const migration::CompletionMessage& message) = 0;
-  // The error display: the same box with the stop icon.
+  // The error display: the system's message box with the stop icon.
   virtual void ShowErrorMessage(std::string_view text) = 0;
   // The busy cursor while a run works. Ending it also drops the clicks and keys that came
   // meanwhile: they were meant for a window that could not take them.

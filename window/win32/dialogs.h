@@ -15,7 +15,7 @@ class OpenDialog {
   virtual std::optional<std::wstring> Execute(HWND owner, const std::wstring& fileName);
 };
 
-// The system's message boxes: the completion message of a run and the error display of
+// The message boxes: the completion message of a run and the error display of
 // a failed one. Both are modal for the window, which stays disabled while they are up.
 class MessageBoxes {
  public:
