@@ -234,7 +234,8 @@ void TakeCollector(Replacement& r, std::string_view suffix) {
   r.collectorIdentity = IdentityOf(status);
   r.underWay = &RecordUnderWay(r.folder, r.collectorName, IdentityOf(r.status), r.collectorIdentity);
   r.underWay->removable = !r.leftoverUntouched;
-  if (!TakeSharingLock(r.collector, F_WRLCK)) ThrowFileError(code::SharingViolation);
+  // A leftover is locked already, as it was taken over.
+  if (fresh >= 0 && !TakeSharingLock(r.collector, F_WRLCK)) ThrowFileError(code::SharingViolation);
 }
 
 // The replacement is the same file to its users: its access list, its mode (without
