@@ -14,7 +14,16 @@ std::optional<std::string>* ValueOf(Options& options, const std::string& name) {
   if (name == "--database") return &options.database;
   if (name == "--user") return &options.user;
   if (name == "--password-file") return &options.passwordFile;
+  if (name == "--wait") return &options.lockWait;
   return nullptr;
+}
+
+// A whole number of seconds from 0 to MaxLockWaitSeconds, written in digits alone.
+std::optional<int> Seconds(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int seconds = std::stoi(text);
+  if (seconds > MaxLockWaitSeconds) return std::nullopt;
+  return seconds;
 }
 
 }  // namespace
@@ -58,8 +67,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!operands.empty() && operands[0] != "-") options.registerPath = operands[0];
   if (operands.size() == 1 && operands[0].empty()) return Failure("the register file name is empty");
   if (options.database && options.database->empty()) return Failure("the database name is empty");
-  if (!options.database && (options.user || options.passwordFile)) {
-    return Failure("--user and --password-file need --database");
+  if (!options.database && (options.user || options.passwordFile || options.lockWait)) {
+    return Failure("--user, --password-file and --wait need --database");
+  }
+  if (options.lockWait) {
+    const std::optional<int> seconds = Seconds(*options.lockWait);
+    if (!seconds) return Failure("--wait takes a number of seconds from 0 to " + std::to_string(MaxLockWaitSeconds));
+    options.lockWaitSeconds = *seconds;
   }
   return {options, {}};
 }

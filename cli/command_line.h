@@ -14,6 +14,9 @@ struct Options {
   std::optional<std::string> database;
   std::optional<std::string> user;
   std::optional<std::string> passwordFile;
+  std::optional<std::string> lockWait;  // as given with --wait
+  // Seconds the load waits for another program that is changing MEDICOS; 0: not at all.
+  int lockWaitSeconds = 30;
   bool replace = false;  // the table first emptied, so that it holds exactly this register
   bool quiet = false;
   bool help = false;
@@ -25,12 +28,15 @@ struct ParseResult {
   std::string error;
 };
 
+// The longest wait --wait takes: a day.
+inline constexpr int MaxLockWaitSeconds = 86400;
+
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 inline constexpr const char* Usage =
     "Usage: migrar-medicos [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
     "       migrar-medicos --database DATABASE [--user NAME] [--password-file FILE]\n"
-    "                      [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
+    "                      [--wait SECONDS] [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
     "Writes the load script of the active doctors of a council register (MEDICOS.TXT),\n"
     "or loads them straight into the MEDICOS table of a Firebird database.\n"
     "\n"
@@ -48,10 +54,14 @@ inline constexpr const char* Usage =
     "      --replace        first delete every row of MEDICOS, so that it holds exactly\n"
     "                       this register's active doctors; the script then begins\n"
     "                       with \"Delete from MEDICOS;\"\n"
+    "      --wait SECONDS   wait at most SECONDS (default 30) for another program that\n"
+    "                       is changing MEDICOS; 0: do not wait\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "Progress lines go to standard output in UTF-8; the completion message and\n"
-    "failures go to standard error. Exit status: 0 done, 1 the run failed, 2 bad usage.\n";
+    "failures go to standard error. Exit status: 0 done, 1 the run failed, 2 bad usage,\n"
+    "3 the connection went while the database kept the load (whether it is in cannot be\n"
+    "known), 130, 143 or 129 stopped by Ctrl+C, a kill or a closed terminal.\n";
 
 }  // namespace cli

@@ -2,57 +2,44 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "database/load_error.h"
 
 // Loading the active doctors straight into the MEDICOS table of the clinic's Firebird
 // database, in one transaction: what the load script does when it is run, without the
 // script. Values travel as parameters, never as SQL text.
 namespace database {
 
-// Where the database is and who connects.
-struct ConnectionSettings {
+// Where the database is, who connects, and how long the load waits for others.
+struct LoadSettings {
   // As Firebird's tools take it: a file path for a local database, host:path,
   // host/port:path, inet://host:port/path.
   std::string database;
-  std::string user;      // empty: none given
-  std::string password;  // empty: none given
+  std::string user;                     // empty: none given
+  std::optional<std::string> password;  // none given; an empty one is a password too
+  // How long the load waits for another program that is changing MEDICOS before it gives
+  // up; 0: not at all.
+  int lockWaitSeconds = 30;
 };
 
 // The longest value a doctor's field carries: the register's field limit.
 inline constexpr std::size_t MaxValueLength = 200;
 
-// A load that failed. Nothing of it stays in the table.
-class LoadError : public std::runtime_error {
- public:
-  // `what`: what failed, in words a user can act on; `firebirdMessage`: Firebird's own
-  // account of it, one line per part, or empty.
-  LoadError(const std::string& what, std::string firebirdMessage);
-  // A doctor the database refused: its register line and register number (Windows-1252).
-  LoadError(std::uint64_t registerLine, std::string crm, std::string firebirdMessage);
-
-  const std::string& FirebirdMessage() const { return firebirdMessage_; }
-  // 0 when the failure is not one doctor's.
-  std::uint64_t RegisterLine() const { return registerLine_; }
-  const std::string& Crm() const { return crm_; }
-
- private:
-  std::string firebirdMessage_;
-  std::uint64_t registerLine_ = 0;
-  std::string crm_;
-};
-
 // One load into MEDICOS (CRM, NOME, ESPECIALIDADE), every row with the speciality
 // "Medicina". Connected with the character set WIN1252, so the register's bytes go in
-// as they are and the database converts them for its own character set. Nothing is
-// seen by others before Commit; a failure, the object going without Commit, or the
-// program ending leaves the table as it was.
+// as they are and the database converts them for its own character set. MEDICOS is
+// reserved for the load from its start (no other program changes it meanwhile, and two
+// loads never mix). Nothing is seen by others before Commit; a failure, the object going
+// without Commit, or the program ending leaves the table as it was. Failures raise
+// LoadError.
 class MedicosLoad {
  public:
-  // Connects, starts the transaction and prepares the statements, so that a wrong
-  // password or a missing table is met before the register is read.
-  explicit MedicosLoad(const ConnectionSettings& settings);
+  // Connects, reserves MEDICOS and prepares the statements, so that a wrong password, a
+  // missing table or a busy one is met before the register is read.
+  explicit MedicosLoad(const LoadSettings& settings);
   ~MedicosLoad();  // rolls back what was not committed
   MedicosLoad(const MedicosLoad&) = delete;
   MedicosLoad& operator=(const MedicosLoad&) = delete;
@@ -61,8 +48,12 @@ class MedicosLoad {
   void DeleteEveryRow();
   // The doctor on `registerLine` of the register; values of at most MaxValueLength bytes.
   void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name);
+  // Sends the doctors still waiting and commits. A connection lost during the commit
+  // raises LoadError CommitUnknown: the load may or may not be in.
   void Commit();
   std::uint64_t RowsAdded() const;
+  // The rows MEDICOS held when the load reserved it.
+  std::uint64_t RowsAtStart() const;
 
   // Doctors sent to the database in one statement.
   static constexpr std::size_t RowsPerBlock = 100;

@@ -20,13 +20,6 @@ void DetachStandardInput();
 // script as it was.
 void ReportStoppedWritesAsErrors();
 
-// A program stopped by the user or the system (Ctrl+C, a closed terminal, a shutdown)
-// first removes the file collecting a replacement, so that the earlier file is all that
-// remains; it then ends as the signal would have ended it (exit status 130 for Ctrl+C,
-// 143 for a plain kill). A signal the program was started to ignore stays ignored. Called
-// again, it puts this handling back where a library took the signals for itself.
-void RemoveReplacementsWhenStopped();
-
 // Whether the standard output is shown to a person (a terminal, a console) rather than
 // kept in a file or read by another program.
 bool StandardOutputIsTerminal();

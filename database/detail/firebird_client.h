@@ -3,7 +3,9 @@
 #include <ibase.h>
 
 // The functions of Firebird's client library that a load calls: the classic interface,
-// which every client a clinic may have, from Firebird 2.5 to 5, exports.
+// which every client a clinic may have, from Firebird 2.5 to 5, exports. Every call goes
+// through this table, so that a test can stand in for the client (a refused row, a lost
+// connection, a lost commit, a lock time-out) without a server.
 namespace database::detail {
 
 struct FirebirdClient {
@@ -15,15 +17,32 @@ struct FirebirdClient {
   decltype(&isc_dsql_allocate_statement) allocateStatement;
   decltype(&isc_dsql_prepare) prepare;
   decltype(&isc_dsql_describe_bind) describeBind;
+  decltype(&isc_dsql_describe) describe;
   decltype(&isc_dsql_execute) execute;
+  decltype(&isc_dsql_fetch) fetch;
   decltype(&isc_dsql_execute_immediate) executeImmediate;
   decltype(&isc_dsql_free_statement) freeStatement;
   decltype(&fb_interpret) interpret;
+  decltype(&fb_sqlstate) sqlState;
 };
 
-// The client library, found as Firebird's own tools find it and loaded at the first
-// call; kept for the program's life. A client that cannot be found or lacks a function
-// raises LoadError, with where it was looked for.
+// The client in force: the library, found where Firebird's own tools find it and loaded
+// at the first call (kept for the program's life), unless a test put its own in place.
+// A library that cannot be found, is not Firebird's client or lacks a function raises
+// LoadError.
 const FirebirdClient& Client();
+
+// Puts `client` in force for as long as it lives. For tests only: the program never
+// replaces the client.
+class ScopedFirebirdClient {
+ public:
+  explicit ScopedFirebirdClient(const FirebirdClient& client);
+  ~ScopedFirebirdClient();
+  ScopedFirebirdClient(const ScopedFirebirdClient&) = delete;
+  ScopedFirebirdClient& operator=(const ScopedFirebirdClient&) = delete;
+
+ private:
+  const FirebirdClient* saved_;
+};
 
 }  // namespace database::detail

@@ -58,6 +58,10 @@ void CompleteReplacement(ReplacementHold replacement);
 // calls that are safe inside a signal handler.
 void AbandonReplacementsNow() noexcept;
 
+// Whether users other than its owner may read or change the file, where the system tells
+// so simply (POSIX: its mode); false elsewhere.
+bool OthersMayReadOrWrite(File file);
+
 // Reads up to `size` bytes; 0 at the end of the file, or when its writer went away.
 std::size_t Read(File file, char* buffer, std::size_t size);
 void WriteAll(File file, const char* bytes, std::size_t size);

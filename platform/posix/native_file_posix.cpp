@@ -358,6 +358,12 @@ File StandardInput() {
 
 File StandardOutput() { return STDOUT_FILENO; }
 
+bool OthersMayReadOrWrite(File file) {
+  struct stat status {};
+  return Os().fstat(Descriptor(file), &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+}
+
 std::size_t Read(File file, char* buffer, std::size_t size) {
   ssize_t count;
   do {

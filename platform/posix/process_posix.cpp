@@ -6,8 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/detail/native_file.h"
-
 namespace platform {
 
 namespace {
@@ -41,36 +39,6 @@ void DetachStandardInput() { ParkAt(STDIN_FILENO, O_WRONLY); }
 void ReportStoppedWritesAsErrors() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-}
-
-namespace {
-
-bool IgnoredNow(int signal) {
-  struct sigaction current {};
-  return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-void RemoveReplacementsAndStop(int signal) {
-  native::AbandonReplacementsNow();
-  // The handler was reset to the default on entry: the signal, raised again, ends the
-  // program once the handler returns.
-  ::raise(signal);
-}
-
-}  // namespace
-
-void RemoveReplacementsWhenStopped() {
-  // Whether each signal was ignored when the program started, told by the first call.
-  static const bool ignoredAtStart[] = {IgnoredNow(SIGINT), IgnoredNow(SIGTERM), IgnoredNow(SIGHUP)};
-  int index = 0;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    if (ignoredAtStart[index++]) continue;
-    struct sigaction handler {};
-    handler.sa_handler = &RemoveReplacementsAndStop;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_flags = static_cast<int>(SA_RESETHAND);
-    ::sigaction(signal, &handler, nullptr);
-  }
 }
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }

@@ -338,6 +338,9 @@ File StandardInput() {
 // A missing standard output is handed on as it is: writing to it fails with code 6.
 File StandardOutput() { return AsFile(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+// Who may read a file is its access list's matter on Windows: not told here.
+bool OthersMayReadOrWrite(File) { return false; }
+
 std::size_t Read(File file, char* buffer, std::size_t size) {
   DWORD count = 0;
   const DWORD wanted = size > LargestPiece ? LargestPiece : static_cast<DWORD>(size);

@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/detail/native_file.h"
-
 namespace platform {
 
 // Handles are not numbered as files are: one the program was started without stays
@@ -16,21 +14,6 @@ void DetachStandardInput() { SetStdHandle(STD_INPUT_HANDLE, nullptr); }
 
 // A stopped write already fails with its error code on Windows.
 void ReportStoppedWritesAsErrors() {}
-
-namespace {
-
-// Runs on a thread of its own; the console's default handling, which ends the program,
-// follows.
-BOOL WINAPI RemoveReplacementsAndStop(DWORD) {
-  native::AbandonReplacementsNow();
-  return FALSE;
-}
-
-}  // namespace
-
-// The file collecting a replacement is marked to go when its handle is closed, which the
-// system does as the program ends.
-void RemoveReplacementsWhenStopped() { SetConsoleCtrlHandler(&RemoveReplacementsAndStop, TRUE); }
 
 bool StandardOutputIsTerminal() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -143,7 +143,7 @@ class DirectLoadTest(unittest.TestCase):
         result = self.load(database, os.path.join(self.folder, "no-such-register.txt"))
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"the database cannot take the doctors", result.stderr)
-        self.assertIn(b"Table unknown", result.stderr)
+        self.assertIn(b"MEDICOS not defined", result.stderr)
         self.assertIn(b"MEDICOS", result.stderr)
 
     def test_a_wrong_password_is_refused_in_firebirds_words(self):

@@ -3,6 +3,7 @@
 
 #include "migration/migration_run.h"
 #include "platform/process.h"
+#include "platform/stops.h"
 #include "window/qt/dialogs.h"
 #include "window/qt/qt_form1.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   platform::ParkStandardHandles();
   platform::DetachStandardInput();
   platform::ReportStoppedWritesAsErrors();
-  platform::RemoveReplacementsWhenStopped();
+  platform::EndAtOnceWhenStopped();
   QApplication application(argc, argv);
   window::qt::LoadToolkitTranslations(application);
   window::qt::SetApplicationTitle();

@@ -1,0 +1,56 @@
+#include "database/detail/connection.h"
+
+#include "database/load_error.h"
+
+namespace database::detail {
+
+namespace {
+
+LoadFailure ConnectionFailure(const Status& status) {
+  return status.Holds(isc_login) ? LoadFailure::LoginRefused : LoadFailure::CannotConnect;
+}
+
+}  // namespace
+
+Connection::Connection(const std::string& database, const std::string& parameters) {
+  Status status;
+  if (Client().attachDatabase(status.Vector(), 0, database.c_str(), &database_, static_cast<short>(parameters.size()),
+                              parameters.data()) != 0) {
+    database_ = 0;
+    throw LoadError(ConnectionFailure(status), status.Account());
+  }
+}
+
+Connection::~Connection() {
+  Status ignored;
+  if (transaction_ != 0) Client().rollbackTransaction(ignored.Vector(), &transaction_);
+  if (database_ != 0) Client().detachDatabase(ignored.Vector(), &database_);
+}
+
+bool Connection::StartTransaction(const std::string& parameters, Status& status) {
+  return Client().startTransaction(status.Vector(), &transaction_, 1, &database_, static_cast<int>(parameters.size()),
+                                   parameters.data()) == 0;
+}
+
+bool Connection::Commit(Status& status) {
+  if (Client().commitTransaction(status.Vector(), &transaction_) != 0) return false;
+  transaction_ = 0;
+  return true;
+}
+
+Statement::~Statement() { Free(); }
+
+bool Statement::Prepare(Connection& connection, const std::string& text, Status& status) {
+  if (Client().allocateStatement(status.Vector(), connection.Database(), &handle_) != 0) return false;
+  return Client().prepare(status.Vector(), connection.Transaction(), &handle_, 0, text.c_str(), SQL_DIALECT_V6,
+                          nullptr) == 0;
+}
+
+void Statement::Free() {
+  if (handle_ == 0) return;
+  Status ignored;
+  Client().freeStatement(ignored.Vector(), &handle_, DSQL_drop);
+  handle_ = 0;
+}
+
+}  // namespace database::detail

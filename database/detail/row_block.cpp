@@ -1,0 +1,54 @@
+#include "database/detail/row_block.h"
+
+#include "database/medicos_load.h"
+
+namespace database::detail {
+
+namespace {
+
+constexpr std::size_t SlotsPerRow = 2;  // CRM, NOME
+
+}  // namespace
+
+std::string RowBlock::Text(std::size_t rows) {
+  std::string parameters, inserts;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const std::string n = std::to_string(row);
+    if (row > 0) parameters += ", ";
+    parameters +=
+        "C" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?, N" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?";
+    inserts += "INSERT INTO MEDICOS (CRM, NOME, ESPECIALIDADE) VALUES (:C" + n + ", :N" + n + ", 'Medicina');\n";
+  }
+  return "EXECUTE BLOCK (" + parameters + ") AS BEGIN\n" + inserts + "END";
+}
+static_assert(MaxValueLength == 200, "the block's parameters are VARCHAR(200)");
+
+bool RowBlock::Prepare(Connection& connection, std::size_t rows, Status& status) {
+  rows_ = rows;
+  if (!statement_.Prepare(connection, Text(rows), status)) return false;
+  const std::size_t count = rows * SlotsPerRow;
+  storage_ = std::make_unique<char[]>(XSQLDA_LENGTH(count));
+  parameters_ = reinterpret_cast<XSQLDA*>(storage_.get());
+  parameters_->version = SQLDA_VERSION1;
+  parameters_->sqln = static_cast<ISC_SHORT>(count);
+  if (Client().describeBind(status.Vector(), statement_.Handle(), SQLDA_VERSION1, parameters_) != 0) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    XSQLVAR& parameter = parameters_->sqlvar[i];
+    parameter.sqltype = SQL_VARYING + 1;
+    parameter.sqllen = static_cast<ISC_SHORT>(MaxValueLength);
+    parameter.sqlind = &notNull_;
+  }
+  return true;
+}
+
+void RowBlock::ReadFrom(char* slots) {
+  const std::size_t slotSize = ValueSlot::Size(MaxValueLength);
+  for (std::size_t i = 0; i < rows_ * SlotsPerRow; ++i) parameters_->sqlvar[i].sqldata = slots + i * slotSize;
+}
+
+bool RowBlock::Execute(Connection& connection, Status& status) {
+  return Client().execute(status.Vector(), connection.Transaction(), statement_.Handle(), SQL_DIALECT_V6,
+                          parameters_) == 0;
+}
+
+}  // namespace database::detail

@@ -1,0 +1,43 @@
+#include "database/load_error.h"
+
+namespace database {
+
+namespace {
+
+std::string Described(LoadFailure kind, const std::string& message) {
+  return message.empty() ? LoadFailureName(kind) : std::string(LoadFailureName(kind)) + ": " + message;
+}
+
+}  // namespace
+
+const char* LoadFailureName(LoadFailure kind) {
+  switch (kind) {
+    case LoadFailure::ClientMissing: return "client library missing";
+    case LoadFailure::ClientNotFirebird: return "not Firebird's client library";
+    case LoadFailure::ClientTooOld: return "client library too old";
+    case LoadFailure::CannotConnect: return "cannot connect";
+    case LoadFailure::LoginRefused: return "login refused";
+    case LoadFailure::TableUnusable: return "table unusable";
+    case LoadFailure::NoRights: return "no rights";
+    case LoadFailure::TableBusy: return "table busy";
+    case LoadFailure::RowsReferenced: return "rows referenced";
+    case LoadFailure::DoctorRefused: return "doctor refused";
+    case LoadFailure::Stopped: return "stopped by the database";
+    case LoadFailure::ConnectionLost: return "connection lost";
+    case LoadFailure::NotKept: return "commit refused";
+    case LoadFailure::CommitUnknown: return "commit outcome unknown";
+  }
+  return "load failed";
+}
+
+LoadError::LoadError(LoadFailure kind, Account account)
+    : std::runtime_error(Described(kind, account.message)), kind_(kind), account_(std::move(account)) {}
+
+LoadError::LoadError(std::uint64_t registerLine, std::string crm, Account account)
+    : std::runtime_error(Described(LoadFailure::DoctorRefused, account.message)),
+      kind_(LoadFailure::DoctorRefused),
+      account_(std::move(account)),
+      registerLine_(registerLine),
+      crm_(std::move(crm)) {}
+
+}  // namespace database

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// How a load into the clinic's database fails: what kind of failure it is, for callers
+// that decide what to say or do, and Firebird's own account of it, with its codes.
+namespace database {
+
+enum class LoadFailure {
+  ClientMissing,      // no Firebird client library where Firebird's tools look
+  ClientNotFirebird,  // the library named is not Firebird's client
+  ClientTooOld,       // Firebird's client, but without a function a load needs
+  CannotConnect,      // the database cannot be reached or opened
+  LoginRefused,       // the user name or password is not accepted
+  TableUnusable,      // MEDICOS, or one of its three columns, is not there
+  NoRights,           // the user may not read, insert or delete in MEDICOS
+  TableBusy,          // another program kept MEDICOS for longer than the load waits
+  RowsReferenced,     // rows to be deleted are still referenced by another table
+  DoctorRefused,      // the database refused one doctor's row
+  Stopped,            // the database ended the load (its own failure, not one doctor's)
+  ConnectionLost,     // the connection went before the commit was asked for
+  NotKept,            // the database refused the commit: nothing was loaded
+  CommitUnknown,      // the connection went during the commit: the outcome cannot be known
+};
+
+// A load that failed. Unless it is CommitUnknown, nothing of it stays in the table.
+class LoadError : public std::runtime_error {
+ public:
+  // Firebird's account, its error code (the gds code, 0 for none) and SQLSTATE.
+  struct Account {
+    std::string message;  // one line per part, or empty
+    long gdsCode = 0;
+    std::string sqlState;  // five characters, or empty
+  };
+
+  LoadError(LoadFailure kind, Account account);
+  // A doctor the database refused: its register line and register number (Windows-1252).
+  LoadError(std::uint64_t registerLine, std::string crm, Account account);
+
+  LoadFailure Kind() const { return kind_; }
+  const std::string& FirebirdMessage() const { return account_.message; }
+  long GdsCode() const { return account_.gdsCode; }
+  const std::string& SqlState() const { return account_.sqlState; }
+  // 0 when the failure is not one doctor's.
+  std::uint64_t RegisterLine() const { return registerLine_; }
+  const std::string& Crm() const { return crm_; }
+
+ private:
+  LoadFailure kind_;
+  Account account_;
+  std::uint64_t registerLine_ = 0;
+  std::string crm_;
+};
+
+// The kind's name, for a developer's eyes: what() of a LoadError begins with it.
+const char* LoadFailureName(LoadFailure kind);
+
+}  // namespace database

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+// What happens when the user or the system stops the program: Ctrl+C, a closed terminal,
+// a plain kill or a shutdown (SIGINT, SIGHUP, SIGTERM; on Windows a console's Ctrl+C,
+// Ctrl+Break or close).
+namespace platform {
+
+// From now on a stop ends the program at once: the files collecting replacements are
+// removed, so that the earlier files are all that remains, the notice given by
+// SetStopNotice is written to standard error, and the program ends as the signal ends it
+// (exit status 130 for Ctrl+C, 143 for a plain kill, 129 for a closed terminal). This
+// holds even while a call into a library that never returns is under way, and whatever
+// handler a library put in front of the program's: the handler ends the program itself,
+// never raising the signal back into another's handler. A signal the program was started
+// to ignore stays ignored. Called again, it puts this handling back in front, where a
+// library took the signals for itself.
+void EndAtOnceWhenStopped();
+
+// The line (UTF-8, with its line break) written to standard error when a stop ends the
+// program at once; empty: none. Kept in a buffer of its own, at most 1 KiB.
+void SetStopNotice(std::string_view line);
+
+// From now on a stop is only recorded, for a step whose outcome the program must wait
+// for and then tell (a commit): StopReceived says which stop came. A second stop meanwhile
+// ends the program at once, writing `secondStopNotice` and exiting with
+// `secondStopStatus`; a status of 0 records the second stop too.
+void RecordStops(std::string_view secondStopNotice = {}, int secondStopStatus = 0);
+
+// The exit status the first recorded stop asks for (130, 143, 129), or 0 when none came.
+int StopReceived();
+
+}  // namespace platform
