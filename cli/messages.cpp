@@ -78,8 +78,7 @@ bool ShowsFirebirdsAccount(LoadFailure kind) {
 std::string UsageError(const std::string& error) { return Program + error + "\n" + Usage; }
 
 std::string StandardOutputFailure(int errorCode) {
-  return Program + "standard output: " +
-         platform::WithClosingFullStop(platform::FileErrorText(errorCode));
+  return Program + "standard output: " + platform::WithClosingFullStop(platform::FileErrorText(errorCode));
 }
 
 std::string LoadFailed(const database::LoadError& failure, const LoadContext& context) {
@@ -96,15 +95,15 @@ std::string RunFailedWhileLoading(const std::string& fileFailure) {
 std::string LoadStopped() { return Program + "stopped. " + NothingLoaded; }
 
 std::string LoadStoppedDuringCommit() {
-  return Program + std::string("stopped while the database kept the load: whether the doctors are in MEDICOS "
-                               "cannot be known here. Running the load again with --replace is safe.\n");
+  return Program + std::string(
+                       "stopped while the database kept the load: whether the doctors are in MEDICOS "
+                       "cannot be known here. Running the load again with --replace is safe.\n");
 }
 
 std::string LoadOutcomeUnknown(const database::LoadError& failure, std::uint64_t rowsIfIn) {
   std::string text = Program + std::string("the connection to the database was lost while it kept the load");
   if (!failure.FirebirdMessage().empty()) text += ":\n" + failure.FirebirdMessage();
-  return text +
-         "\nWhether the doctors are in MEDICOS cannot be known here. If they are, MEDICOS holds " +
+  return text + "\nWhether the doctors are in MEDICOS cannot be known here. If they are, MEDICOS holds " +
          std::to_string(rowsIfIn) +
          " rows. Running the load again with --replace is safe: MEDICOS then holds exactly this register's "
          "doctors either way.";
@@ -122,8 +121,8 @@ std::string PasswordPrompt(const std::string& user) {
 }
 
 std::string PasswordFileUnreadable(const std::string& path, const std::string& fileFailure) {
-  return Program + "the password file " + Shown(path) + " cannot be read: " +
-         platform::WithClosingFullStop(fileFailure);
+  return Program + "the password file " + Shown(path) +
+         " cannot be read: " + platform::WithClosingFullStop(fileFailure);
 }
 
 std::string PasswordFileLineTooLong(const std::string& path, std::size_t limit) {

@@ -34,7 +34,8 @@ struct Disk {
 };
 Disk disk;
 
-bool IsFolder(const std::string& path) { return path == MemoryFiles::Folder; }
+// The folder and the folders above it: "/" and "/memory".
+bool IsFolder(const std::string& path) { return path == MemoryFiles::Folder || path == "/" || path == "."; }
 
 int Failed(int error) {
   errno = error;
@@ -60,7 +61,7 @@ int NewDescriptor(const std::string& path) {
 }
 
 int Open(const char* path, int flags, mode_t) {
-  if (IsFolder(path)) return (flags & O_DIRECTORY) != 0 ? NewDescriptor(path) : Failed(EISDIR);
+  if (IsFolder(path)) return (flags & (O_DIRECTORY | O_PATH)) != 0 ? NewDescriptor(path) : Failed(EISDIR);
   const bool exists = disk.files.count(path) != 0;
   if (!exists && (flags & O_CREAT) == 0) return Failed(ENOENT);
   if (exists && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return Failed(EEXIST);
@@ -72,7 +73,9 @@ int Open(const char* path, int flags, mode_t) {
 
 std::string InFolder(int folder, const char* name) {
   Descriptor* descriptor = Find(folder);
-  return descriptor == nullptr ? std::string() : descriptor->path + "/" + name;
+  if (descriptor == nullptr) return {};
+  if (std::string_view(name) == ".") return descriptor->path;
+  return descriptor->path == "/" ? "/" + std::string(name) : descriptor->path + "/" + name;
 }
 
 int OpenAt(int folder, const char* name, int flags, mode_t mode) {
@@ -183,6 +186,9 @@ int UnlinkAt(int folder, const char* name, int) {
   return disk.files.erase(InFolder(folder, name)) == 1 ? 0 : Failed(ENOENT);
 }
 
+// There are no links.
+ssize_t ReadLinkAt(int, const char*, char*, size_t) { return Failed(EINVAL); }
+
 }  // namespace
 
 MemoryFiles::MemoryFiles() {
@@ -206,6 +212,7 @@ MemoryFiles::MemoryFiles() {
       .fsync = &Sync,
       .renameat = &RenameAt,
       .unlinkat = &UnlinkAt,
+      .readlinkat = &ReadLinkAt,
   };
 }
 

@@ -17,9 +17,17 @@ FileError::FileError(int errorCode) : std::runtime_error(FileErrorText(errorCode
 FileError::FileError(int errorCode, const std::string& fileName)
     : std::runtime_error(FileErrorText(errorCode) + ": " + fileName), errorCode_(errorCode) {}
 
+FileError::FileError(int errorCode, const std::string& fileName, const std::string& ownerName)
+    : FileError(errorCode, fileName + " (left by the user " + ownerName + ": " + ownerName +
+                               " or an administrator must remove it)") {}
+
 void ThrowFileError(int errorCode) { throw FileError(errorCode); }
 
 void ThrowFileError(int errorCode, const std::string& fileName) { throw FileError(errorCode, fileName); }
+
+void ThrowFileError(int errorCode, const std::string& fileName, const std::string& ownerName) {
+  throw FileError(errorCode, fileName, ownerName);
+}
 
 std::string WithClosingFullStop(std::string text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {

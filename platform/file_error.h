@@ -30,6 +30,10 @@ class FileError : public std::runtime_error {
   // A failure that only the file's name explains (something in the way, a file that
   // changed under the run): the text names it, "File access denied: /path/name".
   FileError(int errorCode, const std::string& fileName);
+  // A file in the way that another user left, which only they (or an administrator) can
+  // remove: the text names them, "File access denied: /path/name (left by the user bob:
+  // bob or an administrator must remove it)".
+  FileError(int errorCode, const std::string& fileName, const std::string& ownerName);
   int Code() const noexcept { return errorCode_; }
 
  private:
@@ -38,6 +42,7 @@ class FileError : public std::runtime_error {
 
 [[noreturn]] void ThrowFileError(int errorCode);
 [[noreturn]] void ThrowFileError(int errorCode, const std::string& fileName);
+[[noreturn]] void ThrowFileError(int errorCode, const std::string& fileName, const std::string& ownerName);
 
 // The failure's text as the error display shows it: a full stop is added when the
 // text's last character sorts after the full stop ("File not found.", "I/O error 32.").

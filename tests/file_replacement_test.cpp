@@ -3,16 +3,19 @@
 // replacement in its place. The file layer's system-call seam lets a test step in at the
 // exact call.
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -173,26 +176,28 @@ TEST_F(FileReplacementTest, WhatIsInTheWayOfTheCollectingFileIsReportedAndLeft) 
     const char* what;
     std::function<void(const std::string&)> make;
     bool needsRoot;
+    std::string said;  // after the collecting file's name
   };
   const Case cases[] = {
-      {"a link", [&](const std::string& at) { std::filesystem::create_symlink(victim, at); }, false},
-      {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }, false},
-      {"a file with another name", [&](const std::string& at) { std::filesystem::create_hard_link(victim, at); },
-       false},
-      {"a pipe", [](const std::string& at) { ::mkfifo(at.c_str(), 0600); }, false},
+      {"a link", [&](const std::string& at) { std::filesystem::create_symlink(victim, at); }, false, ""},
+      {"a folder", [](const std::string& at) { std::filesystem::create_directory(at); }, false, ""},
+      {"a file with another name", [&](const std::string& at) { std::filesystem::create_hard_link(victim, at); }, false,
+       ""},
+      {"a pipe", [](const std::string& at) { ::mkfifo(at.c_str(), 0600); }, false, ""},
+      // Only they, or an administrator, can remove it: the message says whom to ask.
       {"another user's file",
        [](const std::string& at) {
          WriteFile(at, "theirs");
          ASSERT_EQ(::chown(at.c_str(), 4321, 4321), 0);
        },
-       true},
+       true, " (left by the user 4321: 4321 or an administrator must remove it)"},
   };
   for (const Case& c : cases) {
     if (c.needsRoot && ::geteuid() != 0) continue;
     std::filesystem::remove_all(collector);
     c.make(collector);
     OutputTextFile file;
-    EXPECT_EQ(ErrorText([&] { file.Create(path); }), "File access denied: " + collector) << c.what;
+    EXPECT_EQ(ErrorText([&] { file.Create(path); }), "File access denied: " + collector + c.said) << c.what;
     EXPECT_TRUE(FileExists(collector)) << c.what;
     EXPECT_EQ(ReadFile(path), "earlier script") << c.what;
     EXPECT_EQ(ReadFile(victim), "precious") << c.what;
@@ -284,6 +289,114 @@ TEST_F(FileReplacementTest, TheReplacementKeepsOwnerModeAndAccessList) {
   if (asRoot) {
     EXPECT_EQ(after.st_uid, 4321u);
   }
+}
+
+// ---------------------------------------------------------------- other users' links
+//
+// A run, an administrator's included, never writes where another user's link points when
+// that user can write the folder that holds the link: whatever the system's own rule for
+// links, at any step of the script's path.
+
+class ForeignLinkTest : public ::testing::Test {
+ protected:
+  static constexpr uid_t OtherUser = 4321;
+
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "the links' owner must be another user";
+    std::filesystem::create_directory(rootOnly);
+    WriteFile(victim, "precious");
+    std::filesystem::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), OtherUser, OtherUser), 0);
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  }
+
+  // A link at `at` to `target`, owned by `owner`.
+  static void Link(const std::string& target, const std::string& at, uid_t owner) {
+    std::filesystem::create_symlink(target, at);
+    ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0);
+  }
+
+  TempFolder folder;
+  std::string rootOnly = folder.File("root-only");
+  std::string victim = rootOnly + "/MedicosAtivos.sql";
+  std::string theirs = folder.File("theirs");  // the other user's own folder
+  std::string shared = folder.File("shared");  // everyone's, sticky, as /tmp
+};
+
+TEST_F(ForeignLinkTest, AnotherUsersLinkInAFolderTheyCanWriteIsRefusedWithItsName) {
+  struct Case {
+    const char* what;
+    std::string link;
+    std::string target;
+    std::string script;  // the path the run is given
+  };
+  const Case cases[] = {
+      {"in a shared sticky folder", shared + "/MedicosAtivos.sql", victim, shared + "/MedicosAtivos.sql"},
+      {"in their own folder", theirs + "/MedicosAtivos.sql", victim, theirs + "/MedicosAtivos.sql"},
+      {"to a file that is not there yet", theirs + "/new.sql", rootOnly + "/new.sql", theirs + "/new.sql"},
+      {"as a folder on the way", theirs + "/Drovante", rootOnly, theirs + "/Drovante/MedicosAtivos.sql"},
+      {"as a folder on the way, shared", shared + "/Drovante", rootOnly, shared + "/Drovante/MedicosAtivos.sql"},
+  };
+  for (const Case& c : cases) {
+    Link(c.target, c.link, OtherUser);
+    OutputTextFile file;
+    EXPECT_EQ(ErrorText([&] { file.Create(c.script); }), "File access denied: " + c.link) << c.what;
+    EXPECT_EQ(ReadFile(victim), "precious") << c.what;
+    EXPECT_FALSE(FileExists(rootOnly + "/new.sql")) << c.what;
+    EXPECT_FALSE(FileExists(victim + std::string(OutputTextFile::ReplacementSuffix))) << c.what;
+    std::filesystem::remove(c.link);
+  }
+}
+
+TEST_F(ForeignLinkTest, LinksTheirOwnerCannotChangeAreFollowed) {
+  struct Case {
+    const char* what;
+    std::string link;
+    uid_t owner;
+  };
+  const Case cases[] = {
+      {"another user's link in a folder only root writes", folder.File("fixed.sql"), OtherUser},
+      {"root's link in another user's folder", theirs + "/MedicosAtivos.sql", 0},
+  };
+  for (const Case& c : cases) {
+    Link(victim, c.link, c.owner);
+    OutputTextFile file;
+    file.Create(c.link);
+    file.Write(c.what);
+    file.Close();
+    EXPECT_EQ(ReadFile(victim), c.what);
+    EXPECT_TRUE(IsLink(c.link)) << c.what;
+    std::filesystem::remove(c.link);
+  }
+}
+
+// A folder on the way swapped for another user's link, again and again while runs go on:
+// no run ever writes where the link points.
+TEST_F(ForeignLinkTest, AFolderSwappedForALinkNeverRedirectsARun) {
+  const std::string folderOnTheWay = theirs + "/Drovante", swapped = theirs + "/swap";
+  std::filesystem::create_directory(folderOnTheWay);
+  ASSERT_EQ(::chown(folderOnTheWay.c_str(), OtherUser, OtherUser), 0);
+  Link(rootOnly, swapped, OtherUser);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, folderOnTheWay.c_str(), AT_FDCWD, swapped.c_str(), RENAME_EXCHANGE);
+  });
+  int written = 0, refused = 0;
+  for (int run = 0; run < 300; ++run) {
+    OutputTextFile file;
+    const std::string error = ErrorText([&] {
+      file.Create(folderOnTheWay + "/MedicosAtivos.sql");
+      file.Write("run's script");
+      file.Close();
+    });
+    (error.empty() ? written : refused)++;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(written + refused, 300);
+  RecordProperty("refused", refused);
 }
 
 }  // namespace

@@ -146,9 +146,12 @@ TEST_F(MigrationRunTest, MissingRegisterLeavesTheEarlierScriptAsItWas) {
   EXPECT_TRUE(services.completionMessages.empty());
 }
 
-TEST_F(MigrationRunTest, MissingRegisterWithNoEarlierScriptLeavesItEmpty) {
+// A run that fails before its first byte leaves no new, empty script that could be
+// taken for a load of no doctors.
+TEST_F(MigrationRunTest, MissingRegisterWithNoEarlierScriptLeavesNoScript) {
   EXPECT_FILE_ERROR(MigrationRun(folder.File("missing.txt"), services, scriptPath), code::FileNotFound);
-  EXPECT_EQ(ReadFile(scriptPath), "");
+  EXPECT_FALSE(FileExists(scriptPath));
+  EXPECT_FALSE(FileExists(LeftoverPath()));
 }
 
 TEST_F(MigrationRunTest, MissingScriptFolderFailsBeforeTheRegisterIsOpened) {
@@ -222,7 +225,7 @@ TEST_F(MigrationRunTest, OverlongRegisterPathIsRefusedNotCut) {
 TEST_F(MigrationRunTest, UnreadableStandardInputFailsWithCodeSix) {
   testing_support::WithoutStandardInput(
       [&] { EXPECT_FILE_ERROR(MigrationRun("", services, scriptPath), code::InvalidHandle); });
-  EXPECT_EQ(ReadFile(scriptPath), "");
+  EXPECT_FALSE(FileExists(scriptPath));
 }
 
 // A file left by a run that was killed, under the replacement's name, goes with the next run.

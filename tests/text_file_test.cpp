@@ -171,7 +171,7 @@ TEST(OutputTextFileTest, ALinkAtTheReplacementsNameIsNotFollowed) {
   OutputTextFile file;
   EXPECT_FILE_ERROR(file.Create(path), code::AccessDenied);
   EXPECT_EQ(ReadFile(victim), "precious");
-  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_FALSE(FileExists(path));
 }
 
 TEST(InputTextFileTest, ABrokenPipeIsTheEndOfTheFile) {

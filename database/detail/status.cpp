@@ -14,7 +14,7 @@ bool Status::Holds(ISC_STATUS code) const {
 
 bool Status::LostTheConnection() const {
   for (const ISC_STATUS code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
-                          isc_shutdown, isc_att_shutdown, isc_conn_lost}) {
+                                isc_shutdown, isc_att_shutdown, isc_conn_lost}) {
     if (Holds(code)) return true;
   }
   return false;

@@ -3,7 +3,10 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,10 +84,12 @@ bool NameStillNames(int folder, const char* name, const Identity& identity) {
 // replacements under way, kept where a signal handler may read it: plain fields, written
 // before `taken` is set and after it is cleared.
 struct UnderWay {
-  volatile std::sig_atomic_t taken = 0;      // the identities below are valid
-  volatile std::sig_atomic_t removable = 0;  // the collecting file is this run's to remove
+  volatile std::sig_atomic_t taken = 0;         // the identities below are valid
+  volatile std::sig_atomic_t removable = 0;     // the collecting file is this run's to remove
+  volatile std::sig_atomic_t originalMade = 0;  // the file replaced was made empty by this run
   int folder = -1;
   char collectorName[NAME_MAX + 1] = {};
+  char originalName[NAME_MAX + 1] = {};
   Identity original;
   Identity collector;
 };
@@ -92,11 +97,14 @@ struct UnderWay {
 constexpr int MaxUnderWay = 8;
 UnderWay underWay[MaxUnderWay];
 
-UnderWay& RecordUnderWay(int folder, const std::string& collectorName, Identity original, Identity collector) {
+UnderWay& RecordUnderWay(int folder, const std::string& originalName, bool originalMade,
+                         const std::string& collectorName, Identity original, Identity collector) {
   for (UnderWay& slot : underWay) {
     if (slot.taken) continue;
     slot.folder = folder;
     std::memcpy(slot.collectorName, collectorName.c_str(), collectorName.size() + 1);
+    std::memcpy(slot.originalName, originalName.c_str(), originalName.size() + 1);
+    slot.originalMade = originalMade ? 1 : 0;
     slot.original = original;
     slot.collector = collector;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -108,6 +116,7 @@ UnderWay& RecordUnderWay(int folder, const std::string& collectorName, Identity 
 
 void ForgetUnderWay(UnderWay& slot) {
   slot.removable = 0;
+  slot.originalMade = 0;
   slot.taken = 0;
 }
 
@@ -143,28 +152,181 @@ struct Replacement {
   bool inPlace = false;
   UnderWay* underWay = nullptr;
 
+  bool originalCreated = false;  // the run made the file: a run that fails removes it
+
   std::string PathOf(const std::string& entry) const {
-    return folderPath == "/" ? "/" + entry : folderPath + "/" + entry;
+    if (folderPath.empty()) return entry;
+    return folderPath.back() == '/' ? folderPath + entry : folderPath + "/" + entry;
   }
 };
 
 namespace {
 
-// Finds the held file's folder from the file itself, and holds the folder. False when the
-// name no longer names the held file.
-bool HoldFolder(Replacement& r, const std::string& path) {
-  char resolved[PATH_MAX];
-  const std::string heldPath = "/proc/self/fd/" + std::to_string(r.original);
-  if (Os().realpath(heldPath.c_str(), resolved) == nullptr && Os().realpath(path.c_str(), resolved) == nullptr) {
-    return false;
+// ---------------------------------------------------------------- following the script's path
+//
+// The script's path is followed one name at a time, each folder held before the next name
+// in it is looked at, so that no folder can be swapped for a link between a look and its
+// use. A link is followed only when it can be trusted: it is the runner's own or root's,
+// or its owner cannot write the folder that holds it (and so could neither have put it
+// there nor change it now). This is the system's rule for links in shared folders
+// (protected_symlinks), applied whatever the system's setting, and to every folder that a
+// link's owner may write: a run, an administrator's included, never writes where another
+// user's link points.
+
+constexpr int MostLinksFollowed = 40;  // as the system's own limit
+
+// A folder held while the path is followed, and its path as followed, for messages.
+struct HeldFolder {
+  int fd = -1;
+  std::string shown;
+
+  HeldFolder() = default;
+  HeldFolder(int folder, std::string path) : fd(folder), shown(std::move(path)) {}
+  HeldFolder(HeldFolder&& other) noexcept : fd(std::exchange(other.fd, -1)), shown(std::move(other.shown)) {}
+  HeldFolder& operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+      if (fd >= 0) Os().close(fd);
+      fd = std::exchange(other.fd, -1);
+      shown = std::move(other.shown);
+    }
+    return *this;
   }
-  const std::string_view full(resolved);
-  const std::size_t slash = full.rfind('/');
-  r.folderPath = slash == 0 ? "/" : std::string(full.substr(0, slash));
-  r.name = full.substr(slash + 1);
-  r.folder = Os().open(r.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (r.folder < 0) ThrowLastError(r.folderPath.c_str());
-  return NameStillNames(r.folder, r.name.c_str(), IdentityOf(r.status));
+  ~HeldFolder() {
+    if (fd >= 0) Os().close(fd);
+  }
+  int Release() { return std::exchange(fd, -1); }
+  std::string PathOf(std::string_view name) const {
+    if (shown.empty()) return std::string(name);
+    return shown.back() == '/' ? shown + std::string(name) : shown + "/" + std::string(name);
+  }
+};
+
+HeldFolder HoldStart(bool absolute) {
+  const int fd = Os().open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) ThrowLastError();
+  return {fd, absolute ? "/" : ""};
+}
+
+// Whether `link`, found in `folder`, may be followed (see above).
+bool LinkIsTrusted(const struct stat& link, int folder) {
+  const uid_t runner = ::geteuid();
+  if (link.st_uid == runner || link.st_uid == 0) return true;
+  struct stat holder {};
+  if (Os().fstat(folder, &holder) != 0) return false;
+  const bool ownerMayWrite = holder.st_uid == link.st_uid && (holder.st_mode & S_IWUSR) != 0;
+  const bool othersMayWrite = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return !ownerMayWrite && !othersMayWrite;
+}
+
+// The target of the link held at `link`, refused with the link's name when it cannot be trusted.
+std::string TrustedTarget(int link, const HeldFolder& folder, const std::string& name) {
+  struct stat status {};
+  if (Os().fstat(link, &status) != 0) ThrowLastError();
+  if (!LinkIsTrusted(status, folder.fd)) ThrowFileError(code::AccessDenied, folder.PathOf(name));
+  char target[PATH_MAX];
+  const ssize_t length = Os().readlinkat(link, "", target, sizeof target);
+  if (length < 0) ThrowLastError();
+  if (static_cast<std::size_t>(length) >= sizeof target) ThrowFileError(code::PathNotFound);
+  return {target, static_cast<std::size_t>(length)};
+}
+
+// The names of `path`, in order; "." and empty names left out.
+std::vector<std::string> NamesOf(std::string_view path) {
+  std::vector<std::string> names;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    if (!name.empty() && name != ".") names.emplace_back(name);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return names;
+}
+
+// A path being followed: the folder reached, and the names still to follow.
+class PathWalk {
+ public:
+  explicit PathWalk(const std::string& path) : folder_(HoldStart(!path.empty() && path[0] == '/')) {
+    names_ = NamesOf(path);
+    // A path that names a folder ("x/", "/") has no file at its end.
+    if (names_.empty() || path.back() == '/' || names_.back() == "..") ThrowFileError(code::AccessDenied);
+  }
+
+  // Follows the folders up to the last name: the folder that holds it, and the name.
+  void ToLastFolder() {
+    while (names_.size() > 1) {
+      const std::string name = names_.front();
+      names_.erase(names_.begin());
+      Step(name);
+    }
+  }
+  const std::string& LastName() const { return names_.back(); }
+  HeldFolder& Folder() { return folder_; }
+
+  // The last name turned out to be a link, held at `link`: its target, when trusted,
+  // takes its place, to be followed in turn.
+  void FollowLastLink(int link) {
+    const std::string name = names_.back();
+    names_.pop_back();
+    Follow(TrustedTarget(link, folder_, name));
+    if (names_.empty() || names_.back() == "..") ThrowFileError(code::AccessDenied);
+  }
+
+ private:
+  void Step(const std::string& name) {
+    const int next = Os().openat(folder_.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (next < 0) ThrowFileError(errno == ENOENT ? code::PathNotFound : posix::WindowsCodeFromErrno(errno, nullptr));
+    HeldFolder held(next, folder_.PathOf(name));
+    struct stat status {};
+    if (Os().fstat(next, &status) != 0) ThrowLastError();
+    if (S_ISLNK(status.st_mode)) return Follow(TrustedTarget(next, folder_, name));
+    if (!S_ISDIR(status.st_mode)) ThrowFileError(code::PathNotFound);
+    folder_ = std::move(held);
+  }
+
+  void Follow(const std::string& target) {
+    if (++linksFollowed_ > MostLinksFollowed) ThrowFileError(code::PathNotFound);
+    std::vector<std::string> names = NamesOf(target);
+    if (!target.empty() && target[0] == '/') folder_ = HoldStart(true);
+    names_.insert(names_.begin(), names.begin(), names.end());
+  }
+
+  HeldFolder folder_;
+  std::vector<std::string> names_;
+  int linksFollowed_ = 0;
+};
+
+// The held folder opened for what a folder's descriptor must do besides naming files in
+// it: be synced after the rename.
+int OpenForSyncing(const HeldFolder& folder) {
+  const int fd = Os().openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) ThrowLastError(folder.shown.c_str());
+  return fd;
+}
+
+// Opens the script's file for writing, creating it empty when it is missing, and tells
+// which; the walk then holds its folder.
+int OpenScript(PathWalk& walk, bool& created) {
+  walk.ToLastFolder();
+  for (;;) {
+    const char* name = walk.LastName().c_str();
+    int fd = Os().openat(walk.Folder().fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = Os().openat(walk.Folder().fd, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno != ELOOP) ThrowFileError(posix::WindowsCodeFromErrno(errno, walk.Folder().PathOf(name).c_str()));
+    const int link = Os().openat(walk.Folder().fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (link < 0) ThrowLastError();
+    try {
+      walk.FollowLastLink(link);
+    } catch (...) {
+      Os().close(link);
+      throw;
+    }
+    Os().close(link);
+    walk.ToLastFolder();
+  }
 }
 
 // Refuses, before anything is written, a file whose replacement could not take its place.
@@ -195,20 +357,39 @@ bool IsInTheWay(int error) {
          error == ETXTBSY || error == EOPNOTSUPP || error == EWOULDBLOCK;
 }
 
+// The user's login name, or their number where the system has no name for it.
+std::string UserName(uid_t user) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char strings[1024];
+  if (::getpwuid_r(user, &entry, strings, sizeof strings, &found) == 0 && found != nullptr) return found->pw_name;
+  return std::to_string(user);
+}
+
 // A file left at the collecting name by a run that did not finish: taken over only when
 // it is a plain file of the runner's own, which no one is reading.
 int TakeLeftover(const Replacement& r) {
   const std::string shown = r.PathOf(r.collectorName);
   const int fd = Os().openat(r.folder, r.collectorName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
-    if (IsInTheWay(errno)) ThrowFileError(code::AccessDenied, shown);
+    const int error = errno;
+    struct stat status {};
+    if (Os().fstatat(r.folder, r.collectorName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+        status.st_uid != ::geteuid()) {
+      ThrowFileError(code::AccessDenied, shown, UserName(status.st_uid));
+    }
+    if (IsInTheWay(error)) ThrowFileError(code::AccessDenied, shown);
+    errno = error;
     ThrowLastError(shown.c_str());
   }
   struct stat status {};
-  if (Os().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
-      status.st_nlink != 1) {
+  if (Os().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
     Os().close(fd);
     ThrowFileError(code::AccessDenied, shown);
+  }
+  if (status.st_uid != ::geteuid()) {
+    Os().close(fd);
+    ThrowFileError(code::AccessDenied, shown, UserName(status.st_uid));
   }
   // A leftover that a run is reading (as its register) is in use, as the script would be.
   if (!TakeSharingLock(fd, F_WRLCK)) CloseAndThrow(fd, code::SharingViolation);
@@ -232,7 +413,8 @@ void TakeCollector(Replacement& r, std::string_view suffix) {
   struct stat status {};
   if (Os().fstat(r.collector, &status) != 0) ThrowLastError();
   r.collectorIdentity = IdentityOf(status);
-  r.underWay = &RecordUnderWay(r.folder, r.collectorName, IdentityOf(r.status), r.collectorIdentity);
+  r.underWay =
+      &RecordUnderWay(r.folder, r.name, r.originalCreated, r.collectorName, IdentityOf(r.status), r.collectorIdentity);
   r.underWay->removable = !r.leftoverUntouched;
   // A leftover is locked already, as it was taken over.
   if (fresh >= 0 && !TakeSharingLock(r.collector, F_WRLCK)) ThrowFileError(code::SharingViolation);
@@ -259,13 +441,21 @@ void SyncOrThrow(int fd) {
 
 }  // namespace
 
+// Removes `name` from `folder` when it still names the file `identity` stands for: never
+// a file that someone put at the name meanwhile.
+void RemoveIfStillNamed(int folder, const char* name, const Identity& identity) {
+  if (NameStillNames(folder, name, identity)) Os().unlinkat(folder, name, 0);
+}
+
 void AbandonReplacement::operator()(Replacement* r) const noexcept {
   if (r->underWay != nullptr) {
     const bool removable = r->underWay->removable != 0;
     ForgetUnderWay(*r->underWay);
-    if (removable && !r->inPlace && NameStillNames(r->folder, r->collectorName.c_str(), r->collectorIdentity)) {
-      Os().unlinkat(r->folder, r->collectorName.c_str(), 0);
-    }
+    if (removable && !r->inPlace) RemoveIfStillNamed(r->folder, r->collectorName.c_str(), r->collectorIdentity);
+  }
+  // A run that fails leaves no script where there was none.
+  if (r->originalCreated && !r->inPlace && r->folder >= 0) {
+    RemoveIfStillNamed(r->folder, r->name.c_str(), IdentityOf(r->status));
   }
   for (const int fd : {r->collector, r->original, r->folder}) {
     if (fd >= 0) Os().close(fd);
@@ -275,15 +465,22 @@ void AbandonReplacement::operator()(Replacement* r) const noexcept {
 
 ReplacingTarget OpenForReplacing(const std::string& path, std::string_view replacementSuffix) {
   for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
-    const int fd = LockedForWriting(OpenOrThrow(path, O_WRONLY | O_CREAT));
+    PathWalk walk(path);
+    bool created = false;
+    const int fd = LockedForWriting(OpenScript(walk, created));
     ReplacementHold r(new Replacement);
     r->original = fd;
+    r->originalCreated = created;
     if (Os().fstat(fd, &r->status) != 0) ThrowLastError();
     if (!S_ISREG(r->status.st_mode)) {
       r->original = -1;
       return {nullptr, fd};
     }
-    if (!HoldFolder(*r, path)) continue;
+    r->name = walk.LastName();
+    r->folderPath = walk.Folder().shown;
+    r->folder = OpenForSyncing(walk.Folder());
+    // The name given to another file between the open and the lock: taken again.
+    if (!NameStillNames(r->folder, r->name.c_str(), IdentityOf(r->status))) continue;
     MakeSureItCanBeReplaced(*r);
     TakeCollector(*r, replacementSuffix);
     GiveCollectorTheOriginalsRights(*r);
@@ -320,19 +517,29 @@ void CompleteReplacement(ReplacementHold hold) {
     ThrowLastError(r.PathOf(r.name).c_str());
   }
   r.inPlace = true;
+  r.underWay->originalMade = 0;
   // The new name is on the disk only when the folder is.
   SyncOrThrow(r.folder);
 }
 
+namespace {
+
+void RemoveNowIfStillNamed(int folder, const char* name, const Identity& identity) noexcept {
+  struct stat status {};
+  if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(status) == identity) {
+    ::unlinkat(folder, name, 0);
+  }
+}
+
+}  // namespace
+
 void AbandonReplacementsNow() noexcept {
   for (UnderWay& slot : underWay) {
-    if (!slot.taken || !slot.removable) continue;
-    struct stat status {};
-    if (::fstatat(slot.folder, slot.collectorName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IdentityOf(status) == slot.collector) {
-      ::unlinkat(slot.folder, slot.collectorName, 0);
-    }
+    if (!slot.taken) continue;
+    if (slot.removable) RemoveNowIfStillNamed(slot.folder, slot.collectorName, slot.collector);
+    if (slot.originalMade) RemoveNowIfStillNamed(slot.folder, slot.originalName, slot.original);
     slot.removable = 0;
+    slot.originalMade = 0;
   }
 }
 

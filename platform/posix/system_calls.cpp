@@ -52,6 +52,7 @@ SystemCalls RealCalls() {
       .fsync = &::fsync,
       .renameat = &::renameat,
       .unlinkat = &::unlinkat,
+      .readlinkat = &::readlinkat,
   };
 }
 

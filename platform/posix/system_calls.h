@@ -33,6 +33,7 @@ struct SystemCalls {
   int (*fsync)(int fd);
   int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
   int (*unlinkat)(int folder, const char* name, int flags);
+  ssize_t (*readlinkat)(int folder, const char* name, char* target, size_t size);
 };
 
 // The calls in force; the real ones unless a test replaced some.

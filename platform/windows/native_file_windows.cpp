@@ -72,6 +72,7 @@ struct UnderWay {
   bool taken = false;
   bool removable = false;  // the collecting file is this run's to remove
   HANDLE collectorFile = INVALID_HANDLE_VALUE;
+  HANDLE madeOriginal = INVALID_HANDLE_VALUE;  // the file replaced, made empty by this run
   Identity original;
   Identity collector;
 };
@@ -116,6 +117,7 @@ constexpr DWORD RenamePauseMs = 20;
 
 struct Replacement {
   HANDLE original = INVALID_HANDLE_VALUE;  // held, so that no other run can take it
+  bool originalMade = false;               // the run made it: a run that fails removes it
   Identity originalIdentity;
   std::string finalPath;  // the original's path once links are followed
   HANDLE collector = INVALID_HANDLE_VALUE;
@@ -129,10 +131,17 @@ struct Replacement {
 namespace {
 
 // Holds the file for writing: other programs may read it meanwhile, but no other run of
-// ours (nor any program that would write it) can take it.
-HANDLE OpenOriginal(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// ours (nor any program that would write it) can take it. A missing one is made empty,
+// with the right to remove it again, and `made` says so.
+HANDLE OpenOriginal(const std::string& path, bool& made) {
+  constexpr DWORD Sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL | DELETE, Sharing, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  made = file != INVALID_HANDLE_VALUE;
+  if (!made && GetLastError() == ERROR_FILE_EXISTS) {
+    file = CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL, Sharing, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (file == INVALID_HANDLE_VALUE) ThrowLastError();
   return file;
 }
@@ -188,7 +197,12 @@ void TakeCollector(Replacement& r, std::string_view suffix) {
   UnderWayGuard guard;
   for (UnderWay& slot : underWay) {
     if (slot.taken) continue;
-    slot = {true, !r.leftoverUntouched, file, r.originalIdentity, r.collectorIdentity};
+    slot = {true,
+            !r.leftoverUntouched,
+            file,
+            r.originalMade ? r.original : INVALID_HANDLE_VALUE,
+            r.originalIdentity,
+            r.collectorIdentity};
     r.underWay = &slot;
     return;
   }
@@ -242,16 +256,20 @@ void AbandonReplacement::operator()(Replacement* r) const noexcept {
     if (r->underWay->removable && !r->inPlace) MarkForDeletion(r->collector, true);
     *r->underWay = UnderWay{};
   }
+  // A run that fails leaves no script where there was none.
+  if (r->originalMade && !r->inPlace && r->original != INVALID_HANDLE_VALUE) MarkForDeletion(r->original, true);
   CloseIfOpen(r->collector);
   CloseIfOpen(r->original);
   delete r;
 }
 
 ReplacingTarget OpenForReplacing(const std::string& path, std::string_view replacementSuffix) {
-  const HANDLE file = OpenOriginal(path);
+  bool made = false;
+  const HANDLE file = OpenOriginal(path, made);
   if (GetFileType(file) != FILE_TYPE_DISK) return {nullptr, AsFile(file)};
   ReplacementHold r(new Replacement);
   r->original = file;
+  r->originalMade = made;
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information)) ThrowLastError();
   // Read-only is read-only for everyone, administrators included.
@@ -282,6 +300,10 @@ void CompleteReplacement(ReplacementHold hold) {
   if (!PathStillNames(r.finalPath, r.originalIdentity)) ThrowFileError(code::SharingViolation, r.finalPath);
   // Nothing can take the place of a file held open, the original included: it is let go
   // now, while the collecting file, still held, keeps every other run of ours away.
+  {
+    UnderWayGuard guard;
+    r.underWay->madeOriginal = INVALID_HANDLE_VALUE;
+  }
   CloseIfOpen(r.original);
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < RenameAttempts; ++attempt) {
@@ -309,6 +331,7 @@ void AbandonReplacementsNow() noexcept {
   AcquireSRWLockExclusive(&underWayLock);
   for (UnderWay& slot : underWay) {
     if (slot.taken && slot.removable) MarkForDeletion(slot.collectorFile, true);
+    if (slot.taken && slot.madeOriginal != INVALID_HANDLE_VALUE) MarkForDeletion(slot.madeOriginal, true);
   }
 }
 

@@ -9,93 +9,20 @@ Usage: direct_load_test.py MIGRAR_MEDICOS GENERATE_REGISTER EXAMPLE_REGISTER
 """
 import os
 import pty
-import shutil
 import signal
 import subprocess
-import sys
-import tempfile
 import time
-import unittest
 
-import firebird
-from firebird import Database
-
-CLI = GENERATOR = EXAMPLE = None
+import load_case
+from load_case import NOTHING_LOADED, LoadTestCase, active_line, read
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def active_line(number, name):
-    return b"%d\tx%s\tATIVO\tMG\r\n" % (number, name)
-
-
-class DirectLoadTest(unittest.TestCase):
-    server = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = firebird.Server().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.remove()
-
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="migrar-direct-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        self.databases = 0
-
-    # ------------------------------------------------------------------ helpers
-
-    def database(self, through_server=False, **options):
-        """A fresh database, embedded or on the test's server."""
-        self.databases += 1
-        name = "%s-%d.fdb" % (self.id().rsplit(".", 1)[-1], self.databases)
-        if through_server:
-            return Database(self.server.data_folder(), name=name, server=self.server, **options)
-        return Database(self.folder, name=name, **options)
-
-    def register(self, content, name="MEDICOS.TXT"):
-        path = os.path.join(self.folder, name)
-        with open(path, "wb") as f:
-            f.write(content)
-        return path
-
-    def environment(self, **extra):
-        environment = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=self.server.password)
-        environment.update(extra)
-        return environment
-
-    def load(self, database, register, *options, environment=None):
-        """Runs the program's direct load into `database`."""
-        command = [CLI, "-q", "--database", database.connection()] + list(options) + [register]
-        return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
-                              env=environment or self.environment())
-
-    def script_for(self, register, *options):
-        script = os.path.join(self.folder, "script-%d.sql" % self.databases)
-        result = subprocess.run([CLI, "-q", "-o", script] + list(options) + [register],
-                                stderr=subprocess.PIPE, check=True)
-        self.assertEqual(result.stderr, b"")
-        return script
-
-    def generated(self, lines, seed, hostile):
-        return subprocess.run([GENERATOR, "--lines", str(lines), "--seed", str(seed), "--hostile", str(hostile)],
-                              stdout=subprocess.PIPE, check=True).stdout
-
-    def assert_nothing_loaded(self, result, database, rows_before=()):
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.assertIn(b"Nothing was loaded: the table MEDICOS is as it was.", result.stderr)
-        self.assertEqual(database.rows(), list(rows_before))
-
+class DirectLoadTest(LoadTestCase):
     # ------------------------------------------------------------------ the same table as the script's
 
     def test_the_table_equals_the_scripts_or_both_fail(self):
         registers = {
-            "example": EXAMPLE,
+            "example": load_case.EXAMPLE,
             "generated": self.register(self.generated(3000, 5, 0.0), "generated.txt"),
             "hostile": self.register(self.generated(3000, 9, 0.08), "hostile.txt"),
         }
@@ -119,10 +46,10 @@ class DirectLoadTest(unittest.TestCase):
         for through_server in (False, True):
             with self.subTest(server=through_server, table="NOME VARCHAR(12)"):
                 by_script = self.database(through_server, name_length=12)
-                script_result = by_script.run_script(self.script_for(EXAMPLE), check=False)
+                script_result = by_script.run_script(self.script_for(load_case.EXAMPLE), check=False)
                 self.assertIn(b"string right truncation", script_result.stderr)
                 direct = self.database(through_server, name_length=12)
-                self.assert_nothing_loaded(self.load(direct, EXAMPLE), direct)
+                self.assert_nothing_loaded(self.load(direct, load_case.EXAMPLE), direct)
 
     # ------------------------------------------------------------------ all or nothing
 
@@ -148,47 +75,10 @@ class DirectLoadTest(unittest.TestCase):
 
     def test_a_wrong_password_is_refused_in_firebirds_words(self):
         database = self.database(through_server=True)
-        result = self.load(database, EXAMPLE, environment=self.environment(ISC_PASSWORD="wrong"))
+        result = self.load(database, load_case.EXAMPLE, environment=self.environment(ISC_PASSWORD="wrong"))
         self.assert_nothing_loaded(result, database)
         self.assertIn(b"cannot connect to the database", result.stderr)
         self.assertIn(b"password", result.stderr)
-
-    def start_feeding(self, database, doctors, *options):
-        """A load whose register comes through a pipe: `doctors` lines are sent and the
-        pipe is held open, as a register still being read."""
-        process = subprocess.Popen([CLI, "-q", "--database", database.connection()] + list(options) + ["-"],
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   env=self.environment())
-        process.stdin.write(b"".join(active_line(n, b"JOSE DA SILVA") for n in range(doctors)))
-        process.stdin.flush()
-        time.sleep(1.5)  # the blocks of these doctors are in the database by now, uncommitted
-        return process
-
-    def test_a_killed_or_interrupted_program_loads_nothing(self):
-        for stop, exit_status in ((signal.SIGKILL, -signal.SIGKILL), (signal.SIGINT, -signal.SIGINT),
-                                  (signal.SIGTERM, -signal.SIGTERM)):
-            for through_server in (False, True):
-                with self.subTest(signal=stop, server=through_server):
-                    database = self.database(through_server)
-                    process = self.start_feeding(database, 1000)
-                    process.send_signal(stop)
-                    process.stdin.close()
-                    process.wait(timeout=60)
-                    process.stdout.close()
-                    process.stderr.close()
-                    self.assertEqual(process.returncode, exit_status)
-                    self.assertEqual(database.count(), 0)
-
-    def test_a_server_stopped_midway_loads_nothing(self):
-        database = self.database(through_server=True)
-        process = self.start_feeding(database, 1000)
-        self.server.stop()
-        process.stdin.write(b"".join(active_line(n, b"ANA") for n in range(500)))
-        _, err = process.communicate(timeout=60)
-        self.server.start()
-        self.assertEqual(process.returncode, 1, err)
-        self.assertIn(b"Nothing was loaded", err)
-        self.assertEqual(database.count(), 0)
 
     # ------------------------------------------------------------------ monthly reload
 
@@ -212,14 +102,14 @@ class DirectLoadTest(unittest.TestCase):
             "COMMIT;\n"
             "INSERT INTO MEDICOS VALUES ('OLD', 'Old Row', 'Medicina');\n"
             "INSERT INTO CONSULTAS VALUES ('OLD');\n"))
-        result = self.load(database, EXAMPLE, "--replace")
+        result = self.load(database, load_case.EXAMPLE, "--replace")
         self.assert_nothing_loaded(result, database, [(b"OLD", b"Old Row", b"Medicina")])
         self.assertIn(b"the rows already in MEDICOS cannot be deleted", result.stderr)
         self.assertIn(b"FOREIGN KEY", result.stderr)
 
     def test_replace_without_a_database_starts_the_script_with_a_delete(self):
-        plain = read(self.script_for(EXAMPLE))
-        replacing = read(self.script_for(EXAMPLE, "--replace"))
+        plain = read(self.script_for(load_case.EXAMPLE))
+        replacing = read(self.script_for(load_case.EXAMPLE, "--replace"))
         self.assertEqual(replacing, b"Delete from MEDICOS;\r\n" + plain)
 
     # ------------------------------------------------------------------ no SQL from the register
@@ -250,7 +140,7 @@ class DirectLoadTest(unittest.TestCase):
     def test_without_a_client_library_nothing_is_written(self):
         database = self.database()
         script = os.path.join(self.folder, "MedicosAtivos.sql")
-        result = self.load(database, EXAMPLE, "-o", script,
+        result = self.load(database, load_case.EXAMPLE, "-o", script,
                            environment=self.environment(MIGRAR_FBCLIENT=os.path.join(self.folder, "libfbclient.so")))
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"Firebird's client library was not found", result.stderr)
@@ -260,29 +150,27 @@ class DirectLoadTest(unittest.TestCase):
     def test_script_and_load_together(self):
         database = self.database(through_server=True)
         script = os.path.join(self.folder, "MedicosAtivos.sql")
-        result = subprocess.run([CLI, "-o", script, "--database", database.connection(), EXAMPLE],
+        result = subprocess.run([load_case.CLI, "-o", script, "--database", database.connection(), load_case.EXAMPLE],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(read(script), read(self.script_for(EXAMPLE)))
+        self.assertEqual(read(script), read(self.script_for(load_case.EXAMPLE)))
         self.assertEqual(database.count(), result.stdout.count(b"\n"))
         self.assertIn(b"Foi criado o arquivo", result.stderr)
         self.assertIn("Foram carregados 23 médicos na tabela MEDICOS de".encode(), result.stderr)
 
     def test_the_password_from_a_file_or_asked_on_the_terminal(self):
         database = self.database(through_server=True)
-        password_file = os.path.join(self.folder, "password")
-        with open(password_file, "w") as f:
-            f.write(self.server.password + "\n")
+        password_file = self.password_file(self.server.password.encode() + b"\n")
         without = dict(self.environment())
         del without["ISC_PASSWORD"]
-        result = self.load(database, EXAMPLE, "--password-file", password_file, environment=without)
+        result = self.load(database, load_case.EXAMPLE, "--password-file", password_file, environment=without)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(database.count(), 23)
 
         asked = self.database(through_server=True)
         pid, terminal = pty.fork()
         if pid == 0:
-            os.execve(CLI, [CLI, "-q", "--database", asked.connection(), "--user", "SYSDBA", EXAMPLE], without)
+            os.execve(load_case.CLI, [load_case.CLI, "-q", "--database", asked.connection(), "--user", "SYSDBA", load_case.EXAMPLE], without)
         seen = b""
         while b"Password for SYSDBA: " not in seen:
             seen += os.read(terminal, 1024)
@@ -301,14 +189,67 @@ class DirectLoadTest(unittest.TestCase):
         self.assertNotIn(self.server.password.encode(), seen + rest)
         self.assertEqual(asked.count(), 23)
 
+    def password_file(self, content, mode=0o600, size=None):
+        path = os.path.join(self.folder, "password-%d" % self.databases)
+        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode), "wb") as f:
+            f.write(content)
+            if size:
+                f.truncate(size)
+        os.chmod(path, mode)
+        return path
+
+    def load_with_password_file(self, database, path):
+        """The load with its password from `path` alone: exit status, what it said, and its
+        peak memory in KiB."""
+        without = self.environment()
+        del without["ISC_PASSWORD"]
+        process = subprocess.Popen(self.load_command(database.connection(), load_case.EXAMPLE, "--password-file", path),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=without)
+        err = process.stderr.read()
+        process.stderr.close()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        return process.returncode, err, usage.ru_maxrss
+
+    def test_the_password_file_is_read_to_its_first_line_only(self):
+        password = self.server.password.encode()
+        database = self.database(through_server=True)
+        _, _, small_peak = self.load_with_password_file(database, self.password_file(password + b"\n"))
+        database.run_sql("DELETE FROM MEDICOS;\nCOMMIT;\n")
+        # A password on the first line of a file of 200 MB: the rest is never read.
+        status, err, big_peak = self.load_with_password_file(
+            database, self.password_file(password + b"\r\n", size=200 * 1024 * 1024))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(database.count(), 23)
+        self.assertLess(big_peak - small_peak, 4096)
+        # A first line longer than any password: refused, without reading on.
+        status, err, _ = self.load_with_password_file(database, self.password_file(b"x" * 5000, size=200 * 1024 * 1024))
+        self.assertEqual(status, 1)
+        self.assertIn(b"is longer than a password (4096 bytes)", err)
+        self.assertEqual(database.count(), 23)
+
+    def test_a_password_file_others_may_read_is_warned_about_and_used(self):
+        database = self.database(through_server=True)
+        path = self.password_file(self.server.password.encode() + b"\n", mode=0o644)
+        status, err, _ = self.load_with_password_file(database, path)
+        self.assertEqual(status, 0, err)
+        self.assertIn(b"warning: other users may read or change the password file", err)
+        self.assertIn(b"chmod 600 " + path.encode(), err)
+        self.assertEqual(database.count(), 23)
+
+    def test_an_empty_password_file_is_an_empty_password(self):
+        database = self.database(through_server=True)
+        status, err, _ = self.load_with_password_file(database, self.password_file(b""))
+        self.assertEqual(status, 1)
+        self.assertNotIn(b"cannot be read", err)
+        self.assertIn(b"the user name and password were not accepted", err)
+        self.assertIn(NOTHING_LOADED, err)
+
     def test_a_password_on_the_command_line_is_refused(self):
-        result = subprocess.run([CLI, "--database", "x.fdb", "--password=secret", EXAMPLE], stderr=subprocess.PIPE)
+        result = subprocess.run([load_case.CLI, "--database", "x.fdb", "--password=secret", load_case.EXAMPLE], stderr=subprocess.PIPE)
         self.assertEqual(result.returncode, 2)
         self.assertNotIn(b"secret", result.stderr)
 
 
 if __name__ == "__main__":
-    if firebird.ISQL is None or not os.path.exists(firebird.SERVER):
-        sys.exit("Firebird's tools and server are not installed: run ./dev setup")
-    CLI, GENERATOR, EXAMPLE = sys.argv[1:4]
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[4:])
+    load_case.main()

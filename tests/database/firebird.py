@@ -4,7 +4,13 @@ the test's own.
 A server started here listens on 127.0.0.1 only, on a free port, with its own folder,
 configuration, lock files and security database (with a SYSDBA password of its own),
 and is stopped and removed by stop(): nothing is left running.
+
+Importing this module gives every embedded connection of the test (isql's and the
+program's, which inherit the environment) a lock folder of its own (FIREBIRD_LOCK):
+no other Firebird user of the machine can block the tests, and the tests cannot block
+them, whatever a test leaves behind.
 """
+import atexit
 import ctypes
 import glob
 import os
@@ -19,6 +25,15 @@ import time
 
 ISQL = shutil.which("isql-fb") or shutil.which("isql")
 SERVER = "/usr/sbin/firebird"
+
+
+def use_own_lock_folder():
+    folder = tempfile.mkdtemp(prefix="migrar-fblock-")
+    os.environ["FIREBIRD_LOCK"] = folder
+    atexit.register(shutil.rmtree, folder, True)
+
+
+use_own_lock_folder()
 
 
 def firebird_root():
@@ -138,9 +153,24 @@ class Server:
                        "RemoteServicePort = %d\n"
                        "SecurityDatabase = %s\n"
                        "ServerMode = Super\n"
+                       # Clients that ask for plain traffic get it: a test can then see
+                       # the protocol's operations go by (a commit, say).
+                       "WireCrypt = Enabled\n"
                        "UdfAccess = None\n" % (self.port, self.security_database()))
         with open(os.path.join(self.folder, "databases.conf"), "w") as conf:
             conf.write("security.db = %s\n" % self.security_database())
+
+    def plain_client_environment(self, environment):
+        """`environment` for a client that asks this server for plain, unencrypted traffic."""
+        folder = os.path.join(self.folder, "plain-client")
+        if not os.path.isdir(folder):
+            os.mkdir(folder)
+            system = firebird_root()
+            for name in ("plugins", "firebird.msg", "lib", "intl"):
+                os.symlink(os.path.realpath(os.path.join(system, name)), os.path.join(folder, name))
+            with open(os.path.join(folder, "firebird.conf"), "w") as conf:
+                conf.write("WireCrypt = Disabled\n")
+        return dict(environment, FIREBIRD=folder)
 
     def security_database(self):
         return os.path.join(self.folder, "security3.fdb")

@@ -24,7 +24,7 @@ script="$work/MedicosAtivos.sql"
 
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")"
 check "missing register" "1 File not found." "$status $err"
-check "missing register with no earlier script leaves it empty" "0" "$(stat -c %s "$script")"
+check "missing register with no earlier script leaves none" "no" "$([ -e "$script" ] && echo yes || echo no)"
 
 # A failed run leaves the script of the run before it as it was, and nothing beside it.
 printf 'earlier script\r\n' >"$script"

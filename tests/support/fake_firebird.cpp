@@ -1,0 +1,219 @@
+#include "tests/support/fake_firebird.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace testing_support {
+
+FakeFirebird* FakeFirebird::current = nullptr;
+
+namespace {
+
+ISC_STATUS Fail(ISC_STATUS* status, long code) {
+  status[0] = isc_arg_gds;
+  status[1] = code;
+  status[2] = isc_arg_end;
+  return code;
+}
+
+ISC_STATUS Succeed(ISC_STATUS* status) {
+  status[0] = isc_arg_gds;
+  status[1] = 0;
+  status[2] = isc_arg_end;
+  return 0;
+}
+
+std::string VaryingValue(const XSQLVAR& parameter) {
+  ISC_SHORT length = 0;
+  std::memcpy(&length, parameter.sqldata, sizeof length);
+  return {parameter.sqldata + sizeof length, static_cast<std::size_t>(length)};
+}
+
+}  // namespace
+
+// The client's functions, each a static member so that it may reach the fake's state.
+struct FakeCalls {
+  static FakeFirebird& Fake() { return *FakeFirebird::current; }
+
+  // A call after the connection went fails as it would.
+  static bool Lost(ISC_STATUS* status) {
+    if (!Fake().lost_) return false;
+    Fail(status, isc_network_error);
+    return true;
+  }
+
+  static ISC_STATUS Attach(ISC_STATUS* status, short, const ISC_SCHAR*, isc_db_handle* database, short length,
+                           const ISC_SCHAR* parameters) {
+    FakeFirebird& f = Fake();
+    f.calls.push_back("attach");
+    f.connectionParameters.assign(parameters, static_cast<std::size_t>(length));
+    if (f.attachFailure != 0) return Fail(status, f.attachFailure);
+    *database = 1;
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Detach(ISC_STATUS* status, isc_db_handle* database) {
+    Fake().calls.push_back("detach");
+    *database = 0;
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Start(ISC_STATUS* status, isc_tr_handle* transaction, short count, ...) {
+    FakeFirebird& f = Fake();
+    std::va_list arguments;
+    va_start(arguments, count);
+    va_arg(arguments, isc_db_handle*);
+    const int length = va_arg(arguments, int);
+    const char* parameters = va_arg(arguments, const char*);
+    va_end(arguments);
+    f.calls.push_back("start");
+    f.transactionParameters.assign(parameters, static_cast<std::size_t>(length));
+    if (f.startFailure != 0) return Fail(status, f.startFailure);
+    f.visible_ = f.table;
+    *transaction = 1;
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Commit(ISC_STATUS* status, isc_tr_handle* transaction) {
+    FakeFirebird& f = Fake();
+    f.calls.push_back("commit");
+    if (f.duringCommit) f.duringCommit();
+    if (Lost(status)) return status[1];
+    switch (f.commit) {
+      case FakeFirebird::Commit::Kept: break;
+      case FakeFirebird::Commit::LostAfterKeeping:
+        f.table = f.visible_;
+        f.lost_ = true;
+        return Fail(status, isc_network_error);
+      case FakeFirebird::Commit::LostBeforeKeeping: f.lost_ = true; return Fail(status, isc_network_error);
+      case FakeFirebird::Commit::Refused: return Fail(status, isc_deadlock);
+    }
+    f.table = f.visible_;
+    *transaction = 0;
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Rollback(ISC_STATUS* status, isc_tr_handle* transaction) {
+    Fake().calls.push_back("rollback");
+    *transaction = 0;
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Allocate(ISC_STATUS* status, isc_db_handle*, isc_stmt_handle* statement) {
+    if (Lost(status)) return status[1];
+    FakeFirebird& f = Fake();
+    *statement = f.nextStatement_++;
+    f.statements_[*statement] = {};
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Prepare(ISC_STATUS* status, isc_tr_handle*, isc_stmt_handle* statement, unsigned short,
+                            const ISC_SCHAR* text, unsigned short, XSQLDA*) {
+    if (Lost(status)) return status[1];
+    FakeFirebird& f = Fake();
+    f.calls.push_back(std::string("prepare ") + text);
+    if (f.prepareFailure != 0 && std::strstr(text, "MEDICOS") != nullptr) return Fail(status, f.prepareFailure);
+    f.statements_[*statement].text = text;
+    return Succeed(status);
+  }
+
+  static ISC_STATUS DescribeBind(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short, XSQLDA* parameters) {
+    const std::string& text = Fake().statements_[*statement].text;
+    parameters->sqld = static_cast<ISC_SHORT>(std::count(text.begin(), text.end(), '?'));
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Describe(ISC_STATUS* status, isc_stmt_handle*, unsigned short, XSQLDA* columns) {
+    columns->sqld = 1;
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Execute(ISC_STATUS* status, isc_tr_handle*, isc_stmt_handle* statement, unsigned short,
+                            const XSQLDA* parameters) {
+    FakeFirebird& f = Fake();
+    if (f.executesBeforeLoss == f.executes_++) f.lost_ = true;
+    if (Lost(status)) return status[1];
+    FakeFirebird::Statement& s = f.statements_[*statement];
+    if (s.text.rfind("EXECUTE BLOCK", 0) != 0) {
+      f.calls.push_back("execute");
+      s.fetched = false;
+      return Succeed(status);
+    }
+    const int rows = parameters->sqld / 2;
+    f.calls.push_back("execute " + std::to_string(rows));
+    std::vector<FakeFirebird::Row> block;
+    for (int row = 0; row < rows; ++row) {
+      block.push_back({VaryingValue(parameters->sqlvar[2 * row]), VaryingValue(parameters->sqlvar[2 * row + 1]),
+                       "Medicina"});
+      // A statement that fails leaves nothing of itself behind.
+      if (block.back().crm == f.refusedCrm) return Fail(status, isc_string_truncation);
+    }
+    f.visible_.insert(f.visible_.end(), block.begin(), block.end());
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Fetch(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short, const XSQLDA* columns) {
+    if (Lost(status)) return status[1];
+    FakeFirebird& f = Fake();
+    FakeFirebird::Statement& s = f.statements_[*statement];
+    if (s.fetched) return 100;  // no more rows
+    s.fetched = true;
+    const ISC_INT64 count = static_cast<ISC_INT64>(f.visible_.size());
+    std::memcpy(columns->sqlvar[0].sqldata, &count, sizeof count);
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Immediate(ISC_STATUS* status, isc_db_handle*, isc_tr_handle*, unsigned short,
+                              const ISC_SCHAR* text, unsigned short, const XSQLDA*) {
+    if (Lost(status)) return status[1];
+    FakeFirebird& f = Fake();
+    f.calls.push_back(std::string("immediate ") + text);
+    if (std::strncmp(text, "DELETE FROM MEDICOS", 19) == 0) {
+      if (f.deleteFailure != 0) return Fail(status, f.deleteFailure);
+      f.visible_.clear();
+    }
+    return Succeed(status);
+  }
+
+  static ISC_STATUS Free(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short) {
+    FakeFirebird& f = Fake();
+    f.calls.push_back("free");
+    f.statements_.erase(*statement);
+    *statement = 0;
+    return Succeed(status);
+  }
+
+  // Firebird's account of a failure: one part, naming its code.
+  static ISC_LONG Interpret(ISC_SCHAR* buffer, unsigned int size, const ISC_STATUS** cursor) {
+    if ((*cursor)[0] != isc_arg_gds || (*cursor)[1] == 0) return 0;
+    const std::string text = "fake failure " + std::to_string((*cursor)[1]);
+    std::snprintf(buffer, size, "%s", text.c_str());
+    *cursor += 2;
+    return static_cast<ISC_LONG>(text.size());
+  }
+
+  static void SqlState(ISC_SCHAR* state, const ISC_STATUS*) { std::memcpy(state, "HY000", 6); }
+};
+
+FakeFirebird::FakeFirebird() : previous_(current) {
+  current = this;
+  client_ = {&FakeCalls::Attach,   &FakeCalls::Detach,   &FakeCalls::Start,        &FakeCalls::Commit,
+             &FakeCalls::Rollback, &FakeCalls::Allocate, &FakeCalls::Prepare,      &FakeCalls::DescribeBind,
+             &FakeCalls::Describe, &FakeCalls::Execute,  &FakeCalls::Fetch,        &FakeCalls::Immediate,
+             &FakeCalls::Free,     &FakeCalls::Interpret, &FakeCalls::SqlState};
+  inForce_ = std::make_unique<database::detail::ScopedFirebirdClient>(client_);
+}
+
+FakeFirebird::~FakeFirebird() {
+  inForce_.reset();
+  current = previous_;
+}
+
+int FakeFirebird::CallsStartingWith(const std::string& prefix) const {
+  return static_cast<int>(
+      std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+}
+
+}  // namespace testing_support

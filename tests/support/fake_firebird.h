@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/detail/firebird_client.h"
+
+// A stand-in for Firebird's client library, put in force through the client's table for
+// as long as it lives: one database with a MEDICOS table, and the failures a real server
+// gives (a refused row, a lost connection, a lost commit, a lock time-out, a statement it
+// cannot take), each at the moment a test chooses. No server, no library.
+namespace testing_support {
+
+// One at a time: a fake put in force while another is replaces it until it goes.
+class FakeFirebird {
+ public:
+  struct Row {
+    std::string crm, name, speciality;
+    bool operator==(const Row&) const = default;
+  };
+
+  FakeFirebird();
+  ~FakeFirebird();
+  FakeFirebird(const FakeFirebird&) = delete;
+  FakeFirebird& operator=(const FakeFirebird&) = delete;
+
+  // MEDICOS as committed.
+  std::vector<Row> table;
+
+  // Failures, by Firebird's error codes; 0 for none.
+  long attachFailure = 0;
+  long startFailure = 0;     // of the transaction: a busy table's lock time-out, say
+  long prepareFailure = 0;   // of every statement that names MEDICOS
+  long deleteFailure = 0;    // of a DELETE of MEDICOS's rows
+  std::string refusedCrm;    // a doctor with this register number is refused (a value too long)
+  int executesBeforeLoss = -1;  // the connection goes at this execute (0: the first), and stays gone
+  enum class Commit { Kept, LostAfterKeeping, LostBeforeKeeping, Refused };
+  Commit commit = Commit::Kept;
+  std::function<void()> duringCommit;  // runs as the commit is asked for
+
+  // What the program asked of the client, in order: "attach", "start", "prepare <text>",
+  // "execute <rows>" (a block of that many doctors), "execute" (anything else),
+  // "immediate <text>", "free", "commit", "rollback", "detach".
+  std::vector<std::string> calls;
+  std::string connectionParameters;
+  std::string transactionParameters;
+
+  // How many of `calls` begin with `prefix`.
+  int CallsStartingWith(const std::string& prefix) const;
+
+ private:
+  struct Statement {
+    std::string text;
+    bool fetched = false;
+  };
+
+  static FakeFirebird* current;
+  FakeFirebird* previous_ = nullptr;
+  // The transaction's view of MEDICOS, committed on commit.
+  std::vector<Row> visible_;
+  std::map<isc_stmt_handle, Statement> statements_;
+  isc_stmt_handle nextStatement_ = 1;
+  int executes_ = 0;
+  bool lost_ = false;
+  database::detail::FirebirdClient client_;
+  std::unique_ptr<database::detail::ScopedFirebirdClient> inForce_;
+
+  friend struct FakeCalls;
+};
+
+}  // namespace testing_support
