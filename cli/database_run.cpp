@@ -6,15 +6,12 @@
 #include "cli/password.h"
 #include "cli/runs.h"
 #include "database/medicos_load.h"
-#include "migration/field_limit.h"
 #include "platform/file_error.h"
 #include "platform/stops.h"
 
 namespace cli {
 
 namespace {
-
-static_assert(database::MaxValueLength >= migration::FieldLimit);
 
 // The run's doctors go into the database as they come; the load is committed when the
 // run has ended well, and a stop meanwhile waits for the commit's answer, so that what

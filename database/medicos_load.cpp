@@ -6,6 +6,7 @@
 
 #include "database/detail/connection.h"
 #include "database/detail/row_block.h"
+#include "schema/medicos_row.h"
 
 namespace database {
 
@@ -16,9 +17,9 @@ using detail::Connection;
 using detail::RowBlock;
 using detail::Status;
 
-constexpr std::size_t SlotSize = detail::ValueSlot::Size(MaxValueLength);
+constexpr std::size_t SlotSize = detail::ValueSlot::Size(schema::ValueLimit);
 constexpr std::size_t SlotsPerRow = 2;  // CRM, NOME
-constexpr std::string_view Table = "MEDICOS";
+constexpr std::string_view Table = schema::Table;
 
 // The parameter block of a connection: user, password and character set.
 std::string ConnectionParameters(const LoadSettings& settings) {
@@ -69,7 +70,7 @@ LoadFailure TableFailure(const Status& status) {
 std::uint64_t CountRows(Connection& connection) {
   detail::Statement count;
   Status status;
-  if (!count.Prepare(connection, "SELECT COUNT(*) FROM MEDICOS", status)) {
+  if (!count.Prepare(connection, "SELECT COUNT(*) FROM " + std::string(schema::Table), status)) {
     throw LoadError(TableFailure(status), status.Account());
   }
   ISC_INT64 rows = 0;
@@ -163,8 +164,9 @@ MedicosLoad::~MedicosLoad() = default;
 void MedicosLoad::DeleteEveryRow() {
   Session& s = *session_;
   Status status;
+  const std::string emptyTable(schema::EmptyTable.View());
   if (Client().executeImmediate(status.Vector(), s.connection.Database(), s.connection.Transaction(), 0,
-                                "DELETE FROM MEDICOS", SQL_DIALECT_V6, nullptr) != 0) {
+                                emptyTable.c_str(), SQL_DIALECT_V6, nullptr) != 0) {
     const LoadFailure failure = TableFailure(status);
     throw LoadError(
         failure == LoadFailure::TableUnusable && status.Holds(isc_foreign_key) ? LoadFailure::RowsReferenced : failure,

@@ -25,11 +25,8 @@ struct LoadSettings {
   int lockWaitSeconds = 30;
 };
 
-// The longest value a doctor's field carries: the register's field limit.
-inline constexpr std::size_t MaxValueLength = 200;
-
 // One load into MEDICOS (CRM, NOME, ESPECIALIDADE), every row with the speciality
-// "Medicina". Connected with the character set WIN1252, so the register's bytes go in
+// "Medicina" (the row of schema/medicos_row.h). Connected with the character set WIN1252, so the register's bytes go in
 // as they are and the database converts them for its own character set. MEDICOS is
 // reserved for the load from its start (no other program changes it meanwhile, and two
 // loads never mix). Nothing is seen by others before Commit; a failure, the object going
@@ -46,7 +43,7 @@ class MedicosLoad {
 
   // Deletes every row of MEDICOS, in the same transaction, before the first doctor.
   void DeleteEveryRow();
-  // The doctor on `registerLine` of the register; values of at most MaxValueLength bytes.
+  // The doctor on `registerLine` of the register; values of at most schema::ValueLimit bytes.
   void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name);
   // Sends the doctors still waiting and commits. A connection lost during the commit
   // raises LoadError CommitUnknown: the load may or may not be in.

@@ -7,6 +7,7 @@
 #include "migration/name_normalisation.h"
 #include "migration/register_file_reader.h"
 #include "platform/text_file.h"
+#include "schema/medicos_row.h"
 
 namespace migration {
 
@@ -14,7 +15,8 @@ namespace {
 
 constexpr std::string_view ActiveStatus = "ATIVO";
 constexpr std::string_view CommitLine = "Commit work;\r\n";
-constexpr std::string_view DeleteLine = "Delete from MEDICOS;\r\n";
+constexpr schema::JoinedText<32> DeleteLineText{schema::EmptyTable.View(), ";\r\n"};
+constexpr std::string_view DeleteLine = DeleteLineText.View();
 
 }  // namespace
 

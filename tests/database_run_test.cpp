@@ -142,8 +142,7 @@ TEST_F(DatabaseRunTest, FailuresSayWhatFailedAndThatNothingWasLoaded) {
       {"refused doctor", [](FakeFirebird& f) { f.refusedCrm = "7"; },
        "the database refused the doctor on line 7 of the register (CRM 7):\nfake failure"},
       {"lost", [](FakeFirebird& f) { f.executesBeforeLoss = 0; }, "the connection to the database was lost"},
-      {"no rights", [](FakeFirebird& f) { f.prepareFailure = isc_no_priv; },
-       "the user SYSDBA lacks rights on MEDICOS"},
+      {"no rights", [](FakeFirebird& f) { f.prepareFailure = isc_no_priv; }, "the user SYSDBA lacks rights on MEDICOS"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Run(LoadOptions(10), c.arrange);

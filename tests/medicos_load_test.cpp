@@ -34,7 +34,8 @@ void AddDoctors(MedicosLoad& load, int first, int count) {
 
 std::vector<Row> Doctors(int first, int count) {
   std::vector<Row> rows;
-  for (int n = first; n < first + count; ++n) rows.push_back({std::to_string(n), "Doctor " + std::to_string(n), "Medicina"});
+  for (int n = first; n < first + count; ++n)
+    rows.push_back({std::to_string(n), "Doctor " + std::to_string(n), "Medicina"});
   return rows;
 }
 

@@ -1,6 +1,6 @@
 #include "database/detail/row_block.h"
 
-#include "database/medicos_load.h"
+#include "schema/medicos_row.h"
 
 namespace database::detail {
 
@@ -11,17 +11,18 @@ constexpr std::size_t SlotsPerRow = 2;  // CRM, NOME
 }  // namespace
 
 std::string RowBlock::Text(std::size_t rows) {
+  const std::string value = " VARCHAR(" + std::to_string(schema::ValueLimit) + ") CHARACTER SET WIN1252 = ?";
+  const std::string insertStart(schema::InsertStart.View());
+  const std::string speciality(schema::Speciality);
   std::string parameters, inserts;
   for (std::size_t row = 0; row < rows; ++row) {
     const std::string n = std::to_string(row);
     if (row > 0) parameters += ", ";
-    parameters +=
-        "C" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?, N" + n + " VARCHAR(200) CHARACTER SET WIN1252 = ?";
-    inserts += "INSERT INTO MEDICOS (CRM, NOME, ESPECIALIDADE) VALUES (:C" + n + ", :N" + n + ", 'Medicina');\n";
+    parameters += "C" + n + value + ", N" + n + value;
+    inserts += insertStart + ":C" + n + ", :N" + n + ", '" + speciality + "');\n";
   }
   return "EXECUTE BLOCK (" + parameters + ") AS BEGIN\n" + inserts + "END";
 }
-static_assert(MaxValueLength == 200, "the block's parameters are VARCHAR(200)");
 
 bool RowBlock::Prepare(Connection& connection, std::size_t rows, Status& status) {
   rows_ = rows;
@@ -35,14 +36,14 @@ bool RowBlock::Prepare(Connection& connection, std::size_t rows, Status& status)
   for (std::size_t i = 0; i < count; ++i) {
     XSQLVAR& parameter = parameters_->sqlvar[i];
     parameter.sqltype = SQL_VARYING + 1;
-    parameter.sqllen = static_cast<ISC_SHORT>(MaxValueLength);
+    parameter.sqllen = static_cast<ISC_SHORT>(schema::ValueLimit);
     parameter.sqlind = &notNull_;
   }
   return true;
 }
 
 void RowBlock::ReadFrom(char* slots) {
-  const std::size_t slotSize = ValueSlot::Size(MaxValueLength);
+  const std::size_t slotSize = ValueSlot::Size(schema::ValueLimit);
   for (std::size_t i = 0; i < rows_ * SlotsPerRow; ++i) parameters_->sqlvar[i].sqldata = slots + i * slotSize;
 }
 

@@ -4,13 +4,18 @@
 #include <cstring>
 
 #include "migration/detail/byte_search.h"
+#include "schema/medicos_row.h"
 
 namespace migration::detail {
 
 namespace {
 
-constexpr std::string_view StatementStart = "Insert into MEDICOS (CRM, NOME, ESPECIALIDADE) values ('";
-constexpr std::string_view StatementEnd = "','Medicina');\r\n";
+constexpr schema::JoinedText<96> StatementStartText{schema::InsertStart.View(), "'"};
+constexpr std::string_view StatementStart = StatementStartText.View();
+constexpr schema::JoinedText<32> StatementEndText{"','", schema::Speciality, "');\r\n"};
+constexpr std::string_view StatementEnd = StatementEndText.View();
+static_assert(StatementStart == "Insert into MEDICOS (CRM, NOME, ESPECIALIDADE) values ('");
+static_assert(StatementEnd == "','Medicina');\r\n");
 
 static_assert(StatementStart.size() + 2 * FieldLimit + 3 + FieldLimit + StatementEnd.size() <= StatementLineRoom);
 

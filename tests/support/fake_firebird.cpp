@@ -1,9 +1,11 @@
 #include "tests/support/fake_firebird.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace testing_support {
 
@@ -23,6 +25,12 @@ ISC_STATUS Succeed(ISC_STATUS* status) {
   status[1] = 0;
   status[2] = isc_arg_end;
   return 0;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+         });
 }
 
 std::string VaryingValue(const XSQLVAR& parameter) {
@@ -145,8 +153,8 @@ struct FakeCalls {
     f.calls.push_back("execute " + std::to_string(rows));
     std::vector<FakeFirebird::Row> block;
     for (int row = 0; row < rows; ++row) {
-      block.push_back({VaryingValue(parameters->sqlvar[2 * row]), VaryingValue(parameters->sqlvar[2 * row + 1]),
-                       "Medicina"});
+      block.push_back(
+          {VaryingValue(parameters->sqlvar[2 * row]), VaryingValue(parameters->sqlvar[2 * row + 1]), "Medicina"});
       // A statement that fails leaves nothing of itself behind.
       if (block.back().crm == f.refusedCrm) return Fail(status, isc_string_truncation);
     }
@@ -165,12 +173,12 @@ struct FakeCalls {
     return Succeed(status);
   }
 
-  static ISC_STATUS Immediate(ISC_STATUS* status, isc_db_handle*, isc_tr_handle*, unsigned short,
-                              const ISC_SCHAR* text, unsigned short, const XSQLDA*) {
+  static ISC_STATUS Immediate(ISC_STATUS* status, isc_db_handle*, isc_tr_handle*, unsigned short, const ISC_SCHAR* text,
+                              unsigned short, const XSQLDA*) {
     if (Lost(status)) return status[1];
     FakeFirebird& f = Fake();
     f.calls.push_back(std::string("immediate ") + text);
-    if (std::strncmp(text, "DELETE FROM MEDICOS", 19) == 0) {
+    if (StartsWithIgnoringCase(text, "DELETE FROM MEDICOS")) {
       if (f.deleteFailure != 0) return Fail(status, f.deleteFailure);
       f.visible_.clear();
     }
@@ -199,9 +207,9 @@ struct FakeCalls {
 
 FakeFirebird::FakeFirebird() : previous_(current) {
   current = this;
-  client_ = {&FakeCalls::Attach,   &FakeCalls::Detach,   &FakeCalls::Start,        &FakeCalls::Commit,
-             &FakeCalls::Rollback, &FakeCalls::Allocate, &FakeCalls::Prepare,      &FakeCalls::DescribeBind,
-             &FakeCalls::Describe, &FakeCalls::Execute,  &FakeCalls::Fetch,        &FakeCalls::Immediate,
+  client_ = {&FakeCalls::Attach,   &FakeCalls::Detach,    &FakeCalls::Start,   &FakeCalls::Commit,
+             &FakeCalls::Rollback, &FakeCalls::Allocate,  &FakeCalls::Prepare, &FakeCalls::DescribeBind,
+             &FakeCalls::Describe, &FakeCalls::Execute,   &FakeCalls::Fetch,   &FakeCalls::Immediate,
              &FakeCalls::Free,     &FakeCalls::Interpret, &FakeCalls::SqlState};
   inForce_ = std::make_unique<database::detail::ScopedFirebirdClient>(client_);
 }

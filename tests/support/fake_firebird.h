@@ -32,10 +32,10 @@ class FakeFirebird {
 
   // Failures, by Firebird's error codes; 0 for none.
   long attachFailure = 0;
-  long startFailure = 0;     // of the transaction: a busy table's lock time-out, say
-  long prepareFailure = 0;   // of every statement that names MEDICOS
-  long deleteFailure = 0;    // of a DELETE of MEDICOS's rows
-  std::string refusedCrm;    // a doctor with this register number is refused (a value too long)
+  long startFailure = 0;        // of the transaction: a busy table's lock time-out, say
+  long prepareFailure = 0;      // of every statement that names MEDICOS
+  long deleteFailure = 0;       // of a DELETE of MEDICOS's rows
+  std::string refusedCrm;       // a doctor with this register number is refused (a value too long)
   int executesBeforeLoss = -1;  // the connection goes at this execute (0: the first), and stays gone
   enum class Commit { Kept, LostAfterKeeping, LostBeforeKeeping, Refused };
   Commit commit = Commit::Kept;
