@@ -1,10 +1,6 @@
 // The command line's database load, run in a child process against a stand-in for
 // Firebird's client: what it says and how it exits when a stop, a lost connection or a
 // refusal meets it.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +11,7 @@
 #include "cli/runs.h"
 #include "platform/stops.h"
 #include "tests/support/fake_firebird.h"
+#include "tests/support/processes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,7 +24,6 @@ using testing_support::WriteFile;
 struct Outcome {
   int exitStatus = -1;
   std::string err;
-  std::vector<FakeFirebird::Row> table;
   std::size_t rows = 0;
 };
 
@@ -50,11 +46,8 @@ class DatabaseRunTest : public ::testing::Test {
   // Runs the load in a child, as the program does, with the client arranged by `arrange`;
   // what it wrote on standard error, its exit status and how many rows MEDICOS then holds.
   Outcome Run(const cli::Options& options, const std::function<void(FakeFirebird&)>& arrange) {
-    const std::string err = folder.File("err"), rows = folder.File("rows");
-    const pid_t child = fork();
-    if (child == 0) {
-      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(errFd, STDERR_FILENO);
+    const std::string rows = folder.File("rows");
+    const testing_support::ProcessOutcome child = testing_support::RunInChild([&] {
       ::setenv("ISC_PASSWORD", "secret", 1);
       platform::EndAtOnceWhenStopped();
       FakeFirebird fake;
@@ -62,14 +55,11 @@ class DatabaseRunTest : public ::testing::Test {
       cli::TerminalServices services(options.quiet);
       const int status = cli::RunIntoDatabase(options, services);
       WriteFile(rows, std::to_string(fake.table.size()));
-      std::fflush(stderr);
-      _exit(status);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+      return status;
+    });
     Outcome outcome;
-    outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.err = ReadFile(err);
+    outcome.exitStatus = child.exitCode;
+    outcome.err = child.err;
     if (testing_support::FileExists(rows)) outcome.rows = std::stoul(ReadFile(rows));
     return outcome;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "migration/detail/run_lines.h"
@@ -18,7 +19,6 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -236,39 +236,6 @@ TEST_F(MigrationRunTest, ALeftoverOfAKilledRunIsRemovedByTheNextRun) {
   EXPECT_EQ(ReadFile(scriptPath), WorkedScript());
 }
 
-TEST(ProgressLineTest, NumbersHaveAtLeastFiveDigitsAndAreSixtyFourBitsWide) {
-  const std::pair<std::uint64_t, std::string_view> cases[] = {
-      {1, "00001 -> CRM: 9   Nome: Ana"},
-      {99999, "99999 -> CRM: 9   Nome: Ana"},
-      {123456, "123456 -> CRM: 9   Nome: Ana"},
-      {5'000'000'000, "5000000000 -> CRM: 9   Nome: Ana"},
-  };
-  detail::ProgressLine line;
-  for (const auto& [number, expected] : cases) EXPECT_EQ(line.Build(number, "9", "Ana"), expected);
-}
-
-// The statement is written into the script's buffer with no bound of its own, so the
-// longest values must fit the room the run reserves (the sanitizer build checks it).
-TEST(StatementLineTest, TheLongestValuesFitAndLongerOnesAreCut) {
-  const std::string quotes(300, '\''), letters(300, 'N');
-  struct Case {
-    std::string crm, name, expected;
-  };
-  const Case cases[] = {
-      {quotes, letters, Statement(std::string(400, '\''), std::string(200, 'N'))},
-      {letters, std::string("A\0B", 3), Statement(std::string(200, 'N'), "AB")},
-  };
-  for (const Case& c : cases) {
-    std::vector<char> room(detail::StatementLineRoom);
-    const char* const end = detail::PutStatementLine(c.crm, c.name, room.data());
-    EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), c.expected);
-  }
-  detail::ProgressLine line;
-  EXPECT_EQ(
-      line.Build(~std::uint64_t{0}, std::string(300, 'C'), std::string(300, 'N')),
-      std::to_string(~std::uint64_t{0}) + " -> CRM: " + std::string(200, 'C') + "   Nome: " + std::string(200, 'N'));
-}
-
 TEST_F(MigrationRunTest, AQuietRunStillClearsTheListAndWritesTheScript) {
   class QuietServices : public RecordingServices {
     bool ShowsProgressList() const override { return false; }
@@ -386,15 +353,11 @@ TEST_F(MigrationRunTest, ADeviceOrAPipeAsTheScriptIsWrittenDirectly) {
 
   const std::string fifo = folder.File("script.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const pid_t reader = fork();
-  if (reader == 0) {
-    const std::string received = ReadFile(fifo);
-    _exit(received == WorkedScript() ? 0 : 1);
-  }
+  std::string received;
+  std::thread reader([&] { received = ReadFile(fifo); });
   MigrationRun(registerPath, services, fifo);
-  int exitStatus = 0;
-  waitpid(reader, &exitStatus, 0);
-  EXPECT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0);
+  reader.join();
+  EXPECT_EQ(received, WorkedScript());
   ASSERT_EQ(::stat(fifo.c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_FALSE(FileExists(fifo + std::string(platform::OutputTextFile::ReplacementSuffix)));

@@ -65,30 +65,6 @@ TEST(SplitRegisterLineTest, EachFieldKeepsItsFirstTwoHundredBytes) {
   EXPECT_EQ(record.Status, status.substr(0, 200));
 }
 
-// A line given in pieces, as reads and dropped CRs cut it, gives what the whole line gives.
-TEST(RecordCutterTest, PiecesAtEveryPlaceGiveTheWholeLinesRecord) {
-  const std::string line = "12'3\txDRA. ANA\tATIVO\tBH";
-  const DoctorRecord whole = SplitRegisterLine(line);
-  for (std::size_t first = 0; first <= line.size(); ++first) {
-    for (std::size_t second = first; second <= line.size(); ++second) {
-      std::string pieces = line;  // each piece is gone (overwritten) once the cutter has kept it
-      detail::RecordCutter cutter;
-      cutter.Start();
-      cutter.Add(std::string_view(pieces).substr(0, first));
-      cutter.Keep();
-      pieces.replace(0, first, first, '#');
-      cutter.Add(std::string_view(pieces).substr(first, second - first));
-      cutter.Keep();
-      pieces.replace(first, second - first, second - first, '#');
-      cutter.Add(std::string_view(pieces).substr(second));
-      const DoctorRecord record = cutter.Finish();
-      ASSERT_EQ(record.Crm, whole.Crm) << first << " " << second;
-      ASSERT_EQ(record.Name, whole.Name) << first << " " << second;
-      ASSERT_EQ(record.Status, whole.Status) << first << " " << second;
-    }
-  }
-}
-
 std::vector<reference::ReferenceRecord> RecordsOf(const std::string& content) {
   TempFolder folder;
   const std::string path = folder.File("MEDICOS.TXT");

@@ -95,6 +95,19 @@ class CommitCuttingProxy:
         self.listener.close()
 
 
+def catches(pid, stop):
+    """Whether the process has a handler of its own for `stop`: before it has, a stop is the
+    system's to carry out, not the program's."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) & (1 << (stop - 1)) != 0
+    except OSError:
+        pass
+    return False
+
+
 class InterruptedLoadTest(LoadTestCase):
     def start_feeding(self, connection, doctors, *options, environment=None):
         """A load whose register comes through a pipe: `doctors` lines are sent and the
@@ -168,6 +181,8 @@ class InterruptedLoadTest(LoadTestCase):
                 with self.subTest(server=through_server, attempt=attempt, signal=stop.name):
                     process = subprocess.Popen(self.load_command(database.connection(), register),
                                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())
+                    while not catches(process.pid, stop) and process.poll() is None:
+                        time.sleep(0.001)
                     time.sleep(randomly.uniform(0, 0.8))
                     status, err, took = self.stop_and_wait(process, stop)
                     self.assertLess(took, PROMPT_END)

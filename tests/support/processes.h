@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Programs the tests start as a user's shell would, and functions they run in a child
+// process of their own, with what they print captured.
+namespace testing_support {
+
+struct ProcessOutcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Where a program's standard input comes from and its standard output goes: "" for
+// /dev/null and for a file the test reads back, "-" for none at all, else a path.
+struct Streams {
+  std::string input;
+  std::string output;
+};
+
+// Starts `program` with `arguments` and `extraEnvironment` added (NAME=value, replacing
+// a variable of that name), its standard output and error going to `outPath` and
+// `errPath`, the signals that stop it in force; -1 when it cannot start.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const Streams& streams,
+            const std::string& outPath, const std::string& errPath, const std::vector<std::string>& extraEnvironment);
+
+// Waits for the process: its exit status, or 128 and the signal that ended it.
+int ExitCodeOf(pid_t pid);
+
+// Runs `program` and waits for it.
+ProcessOutcome RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                          const Streams& streams = {}, const std::vector<std::string>& extraEnvironment = {});
+
+// Runs `body` in a child process of the test, as a program's main would run, with its
+// standard output and error captured: what the child printed and the status `body`
+// returned (or 128 and the signal that ended it).
+ProcessOutcome RunInChild(const std::function<int()>& body);
+
+}  // namespace testing_support
