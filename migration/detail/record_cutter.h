@@ -31,8 +31,7 @@ class RecordCutter {
  private:
   enum Step { InCrm, AtSkippedByte, InName, InStatus, Done };
   struct Field {
-    std::string_view bytes;
-    bool kept = false;
+    std::string_view bytes;  // where the bytes given to Add lie, or in `copy` once kept
     std::array<char, FieldLimit> copy;
   };
   Field& FieldOf(Step step) { return fields_[step == InCrm ? 0 : static_cast<std::size_t>(step) - 1]; }
