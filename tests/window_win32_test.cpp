@@ -171,6 +171,18 @@ TEST_F(WindowTest, ComponentsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(TextOf(form->Memo1), InstructionText());
 }
 
+// Every window of the form answers with its own class's procedure from its creation on:
+// none is swapped afterwards. Memo1 says what it is as the system's multi-line box does,
+// and wraps as the layout says.
+TEST_F(WindowTest, EachWindowKeepsTheProcedureOfItsClass) {
+  for (const HWND window : {form->Handle(), form->ApplicationWindow(), form->SpeedButton1, form->Memo1}) {
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), static_cast<LONG_PTR>(GetClassLongPtrW(window, GCLP_WNDPROC)));
+  }
+  const LONG memoStyle = GetWindowLongW(form->Memo1, GWL_STYLE);
+  EXPECT_NE(memoStyle & ES_MULTILINE, 0);
+  EXPECT_EQ((memoStyle & ES_AUTOHSCROLL) == 0, layout::Memo1.behaviour.wraps);
+}
+
 // The task bar's button shows the application title while Form1's caption shows in its
 // title bar: the button belongs to the application's window, which owns Form1.
 TEST_F(WindowTest, TheTaskBarShowsTheApplicationTitle) {

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,9 +83,13 @@ void Memo::Measure() {
   widths_.assign(0x10000, -1);
   RECT client{};
   GetClientRect(window_, &client);
+  // Lines wrap at the box's width, unless the box was made to scroll sideways instead
+  // (ES_AUTOHSCROLL, as the system's box is told).
+  const bool wraps = (GetWindowLongW(window_, GWL_STYLE) & ES_AUTOHSCROLL) == 0;
+  const int rowWidth = wraps ? client.right - 2 * Margin : std::numeric_limits<int>::max() / 4;
   // Tab stops every eight average characters, as in the system's box.
   model_.SetMeasures([this](char16_t c) { return CharWidth(c); }, 8 * std::max<int>(metrics.tmAveCharWidth, 1),
-                     client.right - 2 * Margin, std::max<int>((client.bottom - 2) / lineHeight_, 1));
+                     rowWidth, std::max<int>((client.bottom - 2) / lineHeight_, 1));
 }
 
 int Memo::CharWidth(char16_t c) {

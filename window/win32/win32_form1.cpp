@@ -1,6 +1,7 @@
 #include "window/win32/win32_form1.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +19,10 @@ constexpr wchar_t ApplicationClassName[] = L"TApplication";
 
 enum ComponentId : int { Label1Id = 101, Edit1Id, SpeedButton1Id, BitBtn1Id, Memo1Id };
 
-// The system's kind of control for each component; Memo1 is a box of our own.
+constexpr wchar_t SpeedButtonClassName[] = L"TSpeedButton";
+
+// The system's kind of control for each component, as the layout describes it; Memo1 is
+// a box of our own, and a button that never takes the focus a button of our own kind.
 struct ControlKind {
   const wchar_t* className;
   DWORD style;
@@ -28,7 +32,12 @@ struct ControlKind {
 ControlKind KindOf(const layout::Component& component) {
   if (&component == &layout::Label1) return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
   if (&component == &layout::Edit1) return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
-  if (&component == &layout::Memo1) return {MemoClass(), 0, WS_EX_CLIENTEDGE};
+  if (&component == &layout::Memo1) {
+    // A box that does not wrap keeps each line on one row, as the system's box does.
+    return {MemoClass(), static_cast<DWORD>(ES_MULTILINE | (component.behaviour.wraps ? 0 : ES_AUTOHSCROLL)),
+            WS_EX_CLIENTEDGE};
+  }
+  if (!component.behaviour.takesFocus) return {SpeedButtonClassName, BS_PUSHBUTTON, 0};
   return {L"BUTTON", BS_PUSHBUTTON, 0};
 }
 
@@ -52,14 +61,11 @@ HFONT DialogFont(int pixels) {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
 }
 
-LRESULT CallOriginal(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_USERDATA));
-  return CallWindowProcW(original, control, message, wParam, lParam);
-}
+// The system's own button procedure, which the speed button's class builds on.
+WNDPROC systemButtonProcedure = nullptr;
 
-void Subclass(HWND control, WNDPROC procedure) {
-  SetWindowLongPtrW(control, GWLP_USERDATA, GetWindowLongPtrW(control, GWLP_WNDPROC));
-  SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+LRESULT CallSystemButton(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcW(systemButtonProcedure, button, message, wParam, lParam);
 }
 
 // A button that never takes the focus (SpeedButton1) is pressed with the mouse: it
@@ -85,14 +91,14 @@ LRESULT CALLBACK SpeedButtonProcedure(HWND button, UINT message, WPARAM wParam, 
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_STATIC;
-    default: return CallOriginal(button, message, wParam, lParam);
+    default: return CallSystemButton(button, message, wParam, lParam);
   }
 }
 
-ATOM RegisterClassOf(const wchar_t* name) {
+ATOM RegisterClassOf(const wchar_t* name, WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -101,9 +107,27 @@ ATOM RegisterClassOf(const wchar_t* name) {
   return RegisterClassExW(&windowClass);
 }
 
-void RegisterWindowClasses() {
-  static const ATOM registered = RegisterClassOf(ClassName) != 0 && RegisterClassOf(ApplicationClassName) != 0;
-  (void)registered;
+// The speed button is the system's button with a procedure of its own in front, from
+// its creation on: a class built on the system's.
+ATOM RegisterSpeedButtonClass() {
+  WNDCLASSEXW buttonClass{};
+  buttonClass.cbSize = sizeof buttonClass;
+  if (!GetClassInfoExW(nullptr, L"BUTTON", &buttonClass)) return 0;
+  systemButtonProcedure = buttonClass.lpfnWndProc;
+  buttonClass.lpfnWndProc = &SpeedButtonProcedure;
+  buttonClass.hInstance = GetModuleHandleW(nullptr);
+  buttonClass.lpszClassName = SpeedButtonClassName;
+  return RegisterClassExW(&buttonClass);
+}
+
+// The object a window of ours stands for, handed over at its creation and kept with it.
+template <typename Object>
+Object* ObjectOf(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+  }
+  return reinterpret_cast<Object*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 }  // namespace
@@ -128,23 +152,26 @@ Win32Form1::Win32Form1(std::string scriptPath, std::unique_ptr<OpenDialog> openD
   RegisterWindowClasses();
   CreateApplicationWindow();
   const layout::Bounds& frame = layout::Form1Bounds;
-  window_ = CreateWindowExW(0, ClassName, platform::WideFromWindows1252(layout::Form1Caption).c_str(),
-                            WS_OVERLAPPEDWINDOW, frame.left, frame.top, frame.width, frame.height, application_,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcedure));
+  CreateWindowExW(0, ClassName, platform::WideFromWindows1252(layout::Form1Caption).c_str(), WS_OVERLAPPEDWINDOW,
+                  frame.left, frame.top, frame.width, frame.height, application_, nullptr, GetModuleHandleW(nullptr),
+                  this);
   CreateComponents();
+}
+
+void Win32Form1::RegisterWindowClasses() {
+  static const bool registered = RegisterClassOf(ClassName, &WindowProcedure) != 0 &&
+                                 RegisterClassOf(ApplicationClassName, &ApplicationProcedure) != 0 &&
+                                 RegisterSpeedButtonClass() != 0;
+  (void)registered;
 }
 
 // A window of no size, in the middle of the screen, titled with the application title:
 // the task bar's button for the program. It is shown, minimised and restored with Form1.
 void Win32Form1::CreateApplicationWindow() {
-  application_ = CreateWindowExW(0, ApplicationClassName, title_.c_str(),
-                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-  SetWindowLongPtrW(application_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(application_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ApplicationProcedure));
+  CreateWindowExW(0, ApplicationClassName, title_.c_str(),
+                  WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                  GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
+                  GetModuleHandleW(nullptr), this);
 }
 
 Win32Form1::~Win32Form1() {
@@ -183,27 +210,38 @@ HWND Win32Form1::CreateComponent(const layout::Component& component) {
       GetModuleHandleW(nullptr), nullptr);
   const HFONT font = component.fontHeight == layout::LargeFont ? largeFont_.get() : smallFont_.get();
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  // A button that takes no focus presses itself instead of taking the focus first.
-  if (!component.behaviour.takesFocus && kind.className == std::wstring_view(L"BUTTON")) {
-    Subclass(control, &SpeedButtonProcedure);
-  }
   return control;
 }
 
 LRESULT CALLBACK Win32Form1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* form = reinterpret_cast<Win32Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* form = ObjectOf<Win32Form1>(window, message, lParam);
   if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCCREATE) form->window_ = window;
   return form->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  for (const auto group : {&Win32Form1::CommandMessage, &Win32Form1::FocusMessage, &Win32Form1::FrameMessage}) {
+    if (const std::optional<LRESULT> handled = (this->*group)(message, wParam, lParam)) return *handled;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// The buttons' presses, and which button Enter presses.
+std::optional<LRESULT> Win32Form1::CommandMessage(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
       return 0;
     case DM_GETDEFID: return MAKELRESULT(IdOf(layout::DefaultButton), DC_HASDEFID);
+    default: return std::nullopt;
+  }
+}
+
+// A plain window keeps its focused control itself, around message boxes and other programs.
+std::optional<LRESULT> Win32Form1::FocusMessage(UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
     case WM_ACTIVATE:
-      // A plain window keeps its focused control itself, around message boxes and other programs.
       if (LOWORD(wParam) == WA_INACTIVE) {
         if (const HWND focus = GetFocus(); focus != nullptr && IsChild(window_, focus)) focus_ = focus;
       } else {
@@ -211,6 +249,13 @@ LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_SETFOCUS: RestoreFocus(); return 0;
+    default: return std::nullopt;
+  }
+}
+
+// The frame: shown with the task bar's button, minimised to it, and gone.
+std::optional<LRESULT> Win32Form1::FrameMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_SHOWWINDOW:
       if (wParam != FALSE && !IsWindowVisible(application_)) ShowWindow(application_, SW_SHOWNOACTIVATE);
       return DefWindowProcW(window_, message, wParam, lParam);
@@ -220,18 +265,19 @@ LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ShowWindow(application_, SW_MINIMIZE);
         return 0;
       }
-      return DefWindowProcW(window_, message, wParam, lParam);
+      return std::nullopt;
     case WM_DESTROY:
       window_ = nullptr;
       PostQuitMessage(0);
       return 0;
-    default: return DefWindowProcW(window_, message, wParam, lParam);
+    default: return std::nullopt;
   }
 }
 
 LRESULT CALLBACK Win32Form1::ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* form = reinterpret_cast<Win32Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* form = ObjectOf<Win32Form1>(window, message, lParam);
   if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCCREATE) form->application_ = window;
   return form->HandleApplicationMessage(message, wParam, lParam);
 }
 

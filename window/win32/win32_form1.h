@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "window/Unit1.h"
@@ -41,8 +42,12 @@ class Win32Form1 : private Form1Face {
   };
   using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
+  static void RegisterWindowClasses();
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> CommandMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> FocusMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> FrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleApplicationMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateApplicationWindow();
