@@ -15,6 +15,7 @@ std::optional<std::string>* ValueOf(Options& options, const std::string& name) {
   if (name == "--user") return &options.user;
   if (name == "--password-file") return &options.passwordFile;
   if (name == "--wait") return &options.lockWait;
+  if (name == "--changes") return &options.changesPath;
   return nullptr;
 }
 
@@ -47,6 +48,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       options.version = true;
     } else if (argument == "--replace") {
       options.replace = true;
+    } else if (argument == "--append") {
+      options.append = true;
     } else if (argument == "--password" || argument.rfind("--password=", 0) == 0) {
       return Failure(
           "a password is never given on the command line, where others can see it: use --password-file "
@@ -67,9 +70,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!operands.empty() && operands[0] != "-") options.registerPath = operands[0];
   if (operands.size() == 1 && operands[0].empty()) return Failure("the register file name is empty");
   if (options.database && options.database->empty()) return Failure("the database name is empty");
-  if (!options.database && (options.user || options.passwordFile || options.lockWait)) {
-    return Failure("--user, --password-file and --wait need --database");
+  if (!options.database &&
+      (options.user || options.passwordFile || options.lockWait || options.changesPath || options.append)) {
+    return Failure("--user, --password-file, --wait, --append and --changes need --database");
   }
+  if (options.replace && options.append) return Failure("--replace and --append cannot go together");
+  if (options.changesPath && options.changesPath->empty()) return Failure("the changes file name is empty");
   if (options.lockWait) {
     const std::optional<int> seconds = Seconds(*options.lockWait);
     if (!seconds) return Failure("--wait takes a number of seconds from 0 to " + std::to_string(MaxLockWaitSeconds));

@@ -17,7 +17,9 @@ struct Options {
   std::optional<std::string> lockWait;  // as given with --wait
   // Seconds the load waits for another program that is changing MEDICOS; 0: not at all.
   int lockWaitSeconds = 30;
-  bool replace = false;  // the table first emptied, so that it holds exactly this register
+  bool replace = false;                    // the table reconciled, so that it holds exactly this register's doctors
+  bool append = false;                     // the doctors added to a table that already holds rows
+  std::optional<std::string> changesPath;  // where the doctors added and removed are listed
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -36,7 +38,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 inline constexpr const char* Usage =
     "Usage: migrar-medicos [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
     "       migrar-medicos --database DATABASE [--user NAME] [--password-file FILE]\n"
-    "                      [--wait SECONDS] [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
+    "                      [--wait SECONDS] [--replace | --append] [--changes FILE]\n"
+    "                      [-q] [-o SCRIPT] [REGISTER]\n"
     "Writes the load script of the active doctors of a council register (MEDICOS.TXT),\n"
     "or loads them straight into the MEDICOS table of a Firebird database.\n"
     "\n"
@@ -51,9 +54,15 @@ inline constexpr const char* Usage =
     "      --password-file FILE\n"
     "                       read the password from the first line of FILE (default:\n"
     "                       ISC_PASSWORD; on a terminal, the program asks for it)\n"
-    "      --replace        first delete every row of MEDICOS, so that it holds exactly\n"
-    "                       this register's active doctors; the script then begins\n"
-    "                       with \"Delete from MEDICOS;\"\n"
+    "      --replace        make MEDICOS hold exactly this register's active doctors:\n"
+    "                       rows a doctor still has stay as they are, the others go,\n"
+    "                       new doctors come in; without --database, the script\n"
+    "                       begins with \"Delete from MEDICOS;\"\n"
+    "      --append         add the doctors to a MEDICOS that already holds rows (a\n"
+    "                       load into a table with rows is refused without it)\n"
+    "      --changes FILE   list the doctors added (+) and removed (-) in FILE, one a\n"
+    "                       line: the sign, the CRM and the name, TAB-separated, in\n"
+    "                       Windows-1252 with CR LF, as the council's register\n"
     "      --wait SECONDS   wait at most SECONDS (default 30) for another program that\n"
     "                       is changing MEDICOS; 0: do not wait\n"
     "      --help           show this help and exit\n"

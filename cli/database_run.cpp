@@ -1,11 +1,15 @@
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <optional>
 
+#include "cli/change_list.h"
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/password.h"
 #include "cli/runs.h"
 #include "database/medicos_load.h"
+#include "migration/register_look.h"
 #include "platform/file_error.h"
 #include "platform/stops.h"
 
@@ -15,32 +19,50 @@ namespace {
 
 // The run's doctors go into the database as they come; the load is committed when the
 // run has ended well, and a stop meanwhile waits for the commit's answer, so that what
-// the program then says is true.
+// the program then says is true. A register without an active doctor loads nothing.
 class DatabaseLoad : public migration::DoctorLoad {
  public:
   explicit DatabaseLoad(database::MedicosLoad& load) : load_(load) {}
   void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name) override {
+    ++doctors_;
     load_.Add(registerLine, crm, name);
   }
   void Finish() override {
+    if (doctors_ == 0) throw NoActiveDoctor{};
     platform::RecordStops(messages::LoadStoppedDuringCommit(), ExitLoadOutcomeUnknown);
     load_.Commit();
-    committed_ = true;
   }
-  bool Committed() const { return committed_; }
+
+  struct NoActiveDoctor {};
 
  private:
   database::MedicosLoad& load_;
-  bool committed_ = false;
+  std::uint64_t doctors_ = 0;
 };
+
+database::LoadMode ModeOf(const Options& options) {
+  if (options.replace) return database::LoadMode::Replace;
+  return options.append ? database::LoadMode::Append : database::LoadMode::IntoEmptyTable;
+}
+
+// A register named as a file on disk is looked at before the database is reached: a file
+// handed over by mistake must neither empty nor double the table. One read through a
+// pipe is looked at as the run goes (a register without an active doctor loads nothing).
+std::optional<migration::RegisterLook> LookedAtBeforehand(const Options& options) {
+  std::error_code notOnDisk;
+  if (options.registerPath.empty() || !std::filesystem::is_regular_file(options.registerPath, notOnDisk)) {
+    return std::nullopt;
+  }
+  return migration::LookAtRegister(options.registerPath);
+}
 
 std::string EnvironmentOrEmpty(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
 }
 
-messages::LoadContext ContextOf(const Options& options, const database::LoadSettings& settings) {
-  return {settings.database, settings.user, settings.password.has_value(), options.replace, settings.lockWaitSeconds};
+messages::LoadContext ContextOf(const database::LoadSettings& settings) {
+  return {settings.database, settings.user, settings.password.has_value(), settings.mode, settings.lockWaitSeconds};
 }
 
 // How a load that did not go in ends: stopped by the user or the system while the
@@ -61,12 +83,22 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
   settings.database = *options.database;
   settings.user = options.user.value_or(EnvironmentOrEmpty("ISC_USER"));
   settings.lockWaitSeconds = options.lockWaitSeconds;
+  settings.mode = ModeOf(options);
+  try {
+    if (const auto look = LookedAtBeforehand(options); look && *look != migration::RegisterLook::Register) {
+      services.Say(messages::RegisterRefused(options.registerPath, *look, settings.mode));
+      return ExitRunFailure;
+    }
+  } catch (const platform::FileError& failure) {
+    services.Say(messages::RunFailedWhileLoading(failure.what()));
+    return ExitRunFailure;
+  }
   try {
     settings.password = DatabasePassword(options, settings.user);
   } catch (const PasswordUnavailable&) {
     return ExitRunFailure;
   }
-  const messages::LoadContext context = ContextOf(options, settings);
+  const messages::LoadContext context = ContextOf(settings);
   platform::SetStopNotice(messages::LoadStopped() + "\n");
 
   migration::RunOutputs outputs;
@@ -74,22 +106,34 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
   outputs.scriptReplacesTable = options.replace;
   std::uint64_t rowsIfIn = 0;
   try {
-    database::MedicosLoad load(settings);
+    std::optional<ChangeList> changes;
+    if (options.changesPath) changes.emplace(*options.changesPath);
+    database::MedicosLoad load(settings, changes ? &*changes : nullptr);
     // Firebird's client puts its own handling of the stops in front while it connects:
     // the program's goes back in front.
     platform::EndAtOnceWhenStopped();
-    if (options.replace) load.DeleteEveryRow();
     DatabaseLoad loadOfRun(load);
     outputs.load = &loadOfRun;
     try {
       migration::MigrationRun(options.registerPath, services, outputs);
     } catch (const database::LoadError& failure) {
-      rowsIfIn = (options.replace ? 0 : load.RowsAtStart()) + load.RowsAdded();
+      const database::LoadCounts counts = load.Counts();
+      rowsIfIn = (options.replace ? counts.unchanged : load.RowsAtStart()) + counts.added;
       throw;
     }
     const int outcome = ProgressOutcome(services);
-    if (!options.quiet) services.Say(messages::LoadDone(context, load.RowsAdded()));
+    if (!options.quiet) services.Say(messages::LoadDone(context, load.Counts(), load.RowsAtStart()));
+    if (changes) {
+      try {
+        changes->Close();
+      } catch (const platform::FileError& failure) {
+        services.Say(messages::ChangesNotWritten(*options.changesPath, failure.what()));
+        return ExitRunFailure;
+      }
+    }
     return outcome;
+  } catch (const DatabaseLoad::NoActiveDoctor&) {
+    return NotLoaded(services, messages::NoActiveDoctorLoaded());
   } catch (const database::LoadError& failure) {
     if (failure.Kind() == database::LoadFailure::CommitUnknown) {
       services.Say(messages::LoadOutcomeUnknown(failure, rowsIfIn));

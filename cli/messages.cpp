@@ -26,6 +26,20 @@ std::string ClientInstallAdvice() {
 #endif
 }
 
+// Doctors who left the register but whom another table still refers to.
+std::string ReferencedDoctors(const database::LoadError& failure) {
+  const auto& doctors = failure.Doctors();
+  const platform::Utf8Table& shown = platform::Utf8Table::For(platform::Utf8Table::Controls::Visible);
+  std::string text = std::to_string(failure.Rows()) +
+                     (failure.Rows() == 1 ? " doctor who left the register is" : " doctors who left the register are") +
+                     " still referred to by another table, so MEDICOS was not changed:";
+  for (const auto& doctor : doctors) text += "\n  CRM " + shown.Convert(doctor.crm) + "  " + shown.Convert(doctor.name);
+  if (failure.Rows() > doctors.size()) text += "\n  and " + std::to_string(failure.Rows() - doctors.size()) + " more";
+  return text +
+         "\nMove those references to other doctors, or remove them, and run the load again. The database's "
+         "constraint";
+}
+
 // What failed, in words a user can act on.
 std::string WhatFailed(const database::LoadError& failure, const LoadContext& context) {
   const std::string& detail = failure.FirebirdMessage();
@@ -53,8 +67,12 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
              (context.lockWaitSeconds > 0 ? " (waited " + std::to_string(context.lockWaitSeconds) + " s)"
                                           : std::string()) +
              "; run the load again when it has finished, or wait longer with --wait SECONDS";
-    case LoadFailure::RowsReferenced:
-      return "the rows already in MEDICOS cannot be deleted: another table refers to them";
+    case LoadFailure::TableNotEmpty:
+      return "MEDICOS already holds " + std::to_string(failure.Rows()) +
+             " rows, and a load would add this register's doctors to them: run it with --replace to make MEDICOS "
+             "hold exactly this register's doctors (rows that stay keep their keys), or with --append to add them "
+             "anyway";
+    case LoadFailure::RowsReferenced: return ReferencedDoctors(failure);
     case LoadFailure::DoctorRefused:
       return "the database refused the doctor on line " + std::to_string(failure.RegisterLine()) +
              " of the register (CRM " +
@@ -70,7 +88,34 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
 // Firebird's own account, where it adds to what failed.
 bool ShowsFirebirdsAccount(LoadFailure kind) {
   return kind != LoadFailure::ClientMissing && kind != LoadFailure::ClientNotFirebird &&
-         kind != LoadFailure::ClientTooOld;
+         kind != LoadFailure::ClientTooOld && kind != LoadFailure::TableNotEmpty;
+}
+
+// What a file handed over as the register looks like, and what to do with it.
+std::string LookAndAdvice(migration::RegisterLook look, database::LoadMode mode) {
+  using migration::RegisterLook;
+  switch (look) {
+    case RegisterLook::Register: break;
+    case RegisterLook::Empty: return "this file is empty: download the council's register again";
+    case RegisterLook::Zip: return "this is a ZIP file: unpack MEDICOS.TXT from it first";
+    case RegisterLook::Compressed: return "this is a compressed file: unpack MEDICOS.TXT from it first";
+    case RegisterLook::Pdf:
+      return "this is a PDF document, not the council's register: download the register's text file "
+             "(MEDICOS.TXT) from the council's site";
+    case RegisterLook::OfficeDocument:
+      return "this is an office document (Word or Excel), not the council's register: use the text file "
+             "MEDICOS.TXT that the council publishes";
+    case RegisterLook::Binary: return "this is not a text file (it is full of NUL bytes), not the council's register";
+    case RegisterLook::NotARegister:
+      return "this is not the council's register: none of its first lines has the register's columns (the CRM, "
+             "a TAB, the name, a TAB, the status)";
+    case RegisterLook::NoActiveDoctor:
+      return mode == database::LoadMode::Replace
+                 ? "this register has no active doctor (no line with the status ATIVO): replacing would leave "
+                   "MEDICOS without doctors"
+                 : "this register has no active doctor (no line with the status ATIVO): there is nothing to load";
+  }
+  return "";
 }
 
 }  // namespace
@@ -109,11 +154,31 @@ std::string LoadOutcomeUnknown(const database::LoadError& failure, std::uint64_t
          "doctors either way.";
 }
 
-std::string LoadDone(const LoadContext& context, std::uint64_t rows) {
+std::string LoadDone(const LoadContext& context, const database::LoadCounts& counts, std::uint64_t rowsAtStart) {
   const std::string database = Shown(context.database);
-  const std::string doctors = std::to_string(rows) + " m\u00e9dicos";
-  return context.replace ? "A tabela MEDICOS de " + database + " agora tem os " + doctors + " ativos do cadastro."
-                         : "Foram carregados " + doctors + " na tabela MEDICOS de " + database + ".";
+  if (context.mode == database::LoadMode::Replace) {
+    return "A tabela MEDICOS de " + database + " agora tem os " + std::to_string(counts.added + counts.unchanged) +
+           " m\u00e9dicos ativos do cadastro: " + std::to_string(counts.added) + " inclu\u00eddos, " +
+           std::to_string(counts.removed) + " exclu\u00eddos, " + std::to_string(counts.unchanged) +
+           " sem altera\u00e7\u00e3o.";
+  }
+  std::string text =
+      "Foram carregados " + std::to_string(counts.added) + " m\u00e9dicos na tabela MEDICOS de " + database + ".";
+  if (rowsAtStart > 0) text += " Ela j\u00e1 tinha " + std::to_string(rowsAtStart) + " linhas, que ficaram.";
+  return text;
+}
+
+std::string ChangesNotWritten(const std::string& path, const std::string& fileFailure) {
+  return Program + "the load went in, but the list of changes could not be written to " + Shown(path) + ": " +
+         platform::WithClosingFullStop(fileFailure);
+}
+
+std::string RegisterRefused(const std::string& registerPath, migration::RegisterLook look, database::LoadMode mode) {
+  return Program + Shown(registerPath) + ": " + LookAndAdvice(look, mode) + ".\n" + NothingLoaded;
+}
+
+std::string NoActiveDoctorLoaded() {
+  return Program + "the register has no active doctor (no line with the status ATIVO).\n" + NothingLoaded;
 }
 
 std::string PasswordPrompt(const std::string& user) {

@@ -20,6 +20,7 @@ const char* LoadFailureName(LoadFailure kind) {
     case LoadFailure::TableUnusable: return "table unusable";
     case LoadFailure::NoRights: return "no rights";
     case LoadFailure::TableBusy: return "table busy";
+    case LoadFailure::TableNotEmpty: return "table not empty";
     case LoadFailure::RowsReferenced: return "rows referenced";
     case LoadFailure::DoctorRefused: return "doctor refused";
     case LoadFailure::Stopped: return "stopped by the database";
@@ -39,5 +40,18 @@ LoadError::LoadError(std::uint64_t registerLine, std::string crm, Account accoun
       account_(std::move(account)),
       registerLine_(registerLine),
       crm_(std::move(crm)) {}
+
+LoadError LoadError::NotEmpty(std::uint64_t rows) {
+  LoadError error(LoadFailure::TableNotEmpty, {});
+  error.rows_ = rows;
+  return error;
+}
+
+LoadError LoadError::Referenced(std::vector<Doctor> firstDoctors, std::uint64_t inAll, Account account) {
+  LoadError error(LoadFailure::RowsReferenced, std::move(account));
+  error.doctors_ = std::move(firstDoctors);
+  error.rows_ = inAll;
+  return error;
+}
 
 }  // namespace database

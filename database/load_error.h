@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // How a load into the clinic's database fails: what kind of failure it is, for callers
 // that decide what to say or do, and Firebird's own account of it, with its codes.
@@ -17,6 +18,7 @@ enum class LoadFailure {
   TableUnusable,      // MEDICOS, or one of its three columns, is not there
   NoRights,           // the user may not read, insert or delete in MEDICOS
   TableBusy,          // another program kept MEDICOS for longer than the load waits
+  TableNotEmpty,      // a load that would add to rows already there, without being told to
   RowsReferenced,     // rows to be deleted are still referenced by another table
   DoctorRefused,      // the database refused one doctor's row
   Stopped,            // the database ended the load (its own failure, not one doctor's)
@@ -35,9 +37,21 @@ class LoadError : public std::runtime_error {
     std::string sqlState;  // five characters, or empty
   };
 
+  // A doctor as the table holds or the register gives them: register number and name (Windows-1252).
+  struct Doctor {
+    std::string crm;
+    std::string name;
+    bool operator==(const Doctor&) const = default;
+  };
+
   LoadError(LoadFailure kind, Account account);
   // A doctor the database refused: its register line and register number (Windows-1252).
   LoadError(std::uint64_t registerLine, std::string crm, Account account);
+  // A table that already holds `rows` rows, for a load into an empty one.
+  static LoadError NotEmpty(std::uint64_t rows);
+  // Doctors who left the register but whom another table still refers to: the first few
+  // of them, and how many there are in all; Firebird's account names its constraint.
+  static LoadError Referenced(std::vector<Doctor> firstDoctors, std::uint64_t inAll, Account account);
 
   LoadFailure Kind() const { return kind_; }
   const std::string& FirebirdMessage() const { return account_.message; }
@@ -46,12 +60,17 @@ class LoadError : public std::runtime_error {
   // 0 when the failure is not one doctor's.
   std::uint64_t RegisterLine() const { return registerLine_; }
   const std::string& Crm() const { return crm_; }
+  // The rows of a table that is not empty, or how many doctors are referenced in all.
+  std::uint64_t Rows() const { return rows_; }
+  const std::vector<Doctor>& Doctors() const { return doctors_; }
 
  private:
   LoadFailure kind_;
   Account account_;
   std::uint64_t registerLine_ = 0;
   std::string crm_;
+  std::uint64_t rows_ = 0;
+  std::vector<Doctor> doctors_;
 };
 
 // The kind's name, for a developer's eyes: what() of a LoadError begins with it.

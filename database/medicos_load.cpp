@@ -1,11 +1,14 @@
 #include "database/medicos_load.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "database/detail/connection.h"
 #include "database/detail/row_block.h"
+#include "database/detail/table_reading.h"
+#include "database/detail/table_rows.h"
 #include "schema/medicos_row.h"
 
 namespace database {
@@ -16,17 +19,18 @@ using detail::Client;
 using detail::Connection;
 using detail::RowBlock;
 using detail::Status;
+using detail::TableRows;
 
 constexpr std::size_t SlotSize = detail::ValueSlot::Size(schema::ValueLimit);
 constexpr std::size_t SlotsPerRow = 2;  // CRM, NOME
-constexpr std::string_view Table = schema::Table;
 
 // The parameter block of a connection: user, password and character set.
 std::string ConnectionParameters(const LoadSettings& settings) {
   std::string parameters(1, static_cast<char>(isc_dpb_version1));
   auto add = [&parameters](char tag, std::string_view value) {
-    if (value.size() > 255)
+    if (value.size() > 255) {
       throw LoadError(LoadFailure::LoginRefused, {"a user name or password is longer than 255 bytes", 0, ""});
+    }
     parameters += tag;
     parameters += static_cast<char>(value.size());
     parameters += value;
@@ -51,8 +55,8 @@ std::string TransactionParameters(int lockWaitSeconds) {
     parameters += static_cast<char>(isc_tpb_nowait);
   }
   parameters += static_cast<char>(isc_tpb_lock_write);
-  parameters += static_cast<char>(Table.size());
-  parameters += Table;
+  parameters += static_cast<char>(schema::Table.size());
+  parameters += schema::Table;
   parameters += static_cast<char>(isc_tpb_protected);
   return parameters;
 }
@@ -91,21 +95,55 @@ std::uint64_t CountRows(Connection& connection) {
   return static_cast<std::uint64_t>(rows);
 }
 
+// Doctors of the register held back until the rows that left are deleted: a doctor whose
+// register number another row still holds (a changed name, say) then finds it gone.
+class WaitingDoctors {
+ public:
+  void Add(std::uint64_t line, std::string_view crm, std::string_view name) {
+    doctors_.push_back({line, values_.size(), crm.size(), name.size()});
+    values_.append(crm);
+    values_.append(name);
+  }
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const Doctor& d : doctors_) {
+      visit(d.line, std::string_view(values_).substr(d.values, d.crmSize),
+            std::string_view(values_).substr(d.values + d.crmSize, d.nameSize));
+    }
+  }
+
+ private:
+  struct Doctor {
+    std::uint64_t line;
+    std::size_t values;
+    std::size_t crmSize;
+    std::size_t nameSize;
+  };
+  std::vector<Doctor> doctors_;
+  std::string values_;
+};
+
 }  // namespace
 
 // Members go in the reverse of their order: the statements before the connection.
 struct MedicosLoad::Session {
   Connection connection;
+  LoadMode mode;
+  ChangeObserver* changes;
+  std::uint64_t rowsAtStart = 0;
+  TableRows tableRows;     // replacing: the rows the table held
+  bool holdsBack = false;  // replacing a table with rows: new doctors wait for the deletes
+  WaitingDoctors waiting;
+  LoadCounts counts;
   std::vector<char> slots = std::vector<char>(RowsPerBlock * SlotsPerRow * SlotSize);
   std::array<std::uint64_t, RowsPerBlock> lines{};
   std::size_t pending = 0;
-  std::uint64_t added = 0;
-  std::uint64_t rowsAtStart = 0;
   RowBlock full;
   RowBlock single;  // finds which doctor of a refused block the database refuses
   RowBlock tail;    // the doctors after the last full block
 
-  explicit Session(const LoadSettings& settings) : connection(settings.database, ConnectionParameters(settings)) {}
+  Session(const LoadSettings& settings, ChangeObserver* observer)
+      : connection(settings.database, ConnectionParameters(settings)), mode(settings.mode), changes(observer) {}
 
   char* SlotsOf(std::size_t row) { return slots.data() + row * SlotsPerRow * SlotSize; }
 
@@ -114,11 +152,24 @@ struct MedicosLoad::Session {
     if (!block.Prepare(connection, rows, status)) throw LoadError(TableFailure(status), status.Account());
   }
 
+  void Insert(std::uint64_t registerLine, std::string_view crm, std::string_view name) {
+    char* slot = SlotsOf(pending);
+    for (const std::string_view value : {crm, name}) {
+      const auto length = static_cast<ISC_SHORT>(value.size());
+      std::memcpy(slot, &length, sizeof length);
+      if (!value.empty()) std::memcpy(slot + sizeof length, value.data(), value.size());
+      slot += SlotSize;
+    }
+    lines[pending++] = registerLine;
+    ++counts.added;
+    if (changes) changes->Added(crm, name);
+    if (pending == RowsPerBlock) Send(full);
+  }
+
   void Send(RowBlock& block) {
     block.ReadFrom(SlotsOf(0));
     Status status;
     if (!block.Execute(connection, status)) FindTheRefusedDoctor(status);
-    added += pending;
     pending = 0;
   }
 
@@ -143,6 +194,31 @@ struct MedicosLoad::Session {
     throw LoadError(LoadFailure::Stopped, blockStatus.Account());
   }
 
+  // Deletes the rows no doctor claimed. Rows that another table refers to stay, and stop
+  // the load with the doctors they hold and the constraint that keeps them.
+  void DeleteUnclaimedRows() {
+    detail::RowDeleter deleter(connection);
+    tableRows.ForEachUnclaimed(
+        [&](const TableRows::Key& key, std::string_view, std::string_view) { deleter.Delete(key); });
+    std::vector<TableRows::Key> stayed = deleter.Finish();
+    if (!stayed.empty()) RefuseReferencedRows(deleter, stayed);
+    tableRows.ForEachUnclaimed([&](const TableRows::Key&, std::string_view crm, std::string_view name) {
+      ++counts.removed;
+      if (changes) changes->Removed(crm, name);
+    });
+  }
+
+  [[noreturn]] void RefuseReferencedRows(detail::RowDeleter& deleter, std::vector<TableRows::Key>& stayed) {
+    const LoadError::Account refusal = deleter.RefusalOf(stayed.front());
+    std::sort(stayed.begin(), stayed.end());
+    std::vector<LoadError::Doctor> named;
+    tableRows.ForEachUnclaimed([&](const TableRows::Key& key, std::string_view crm, std::string_view name) {
+      if (named.size() < ReferencedDoctorsNamed && std::binary_search(stayed.begin(), stayed.end(), key))
+        named.push_back({std::string(crm), std::string(name)});
+    });
+    throw LoadError::Referenced(std::move(named), stayed.size(), refusal);
+  }
+
   void Commit() {
     Status status;
     if (connection.Commit(status)) return;
@@ -150,45 +226,44 @@ struct MedicosLoad::Session {
   }
 };
 
-MedicosLoad::MedicosLoad(const LoadSettings& settings) : session_(std::make_unique<Session>(settings)) {
+MedicosLoad::MedicosLoad(const LoadSettings& settings, ChangeObserver* changes)
+    : session_(std::make_unique<Session>(settings, changes)) {
+  Session& s = *session_;
   Status status;
-  if (!session_->connection.StartTransaction(TransactionParameters(settings.lockWaitSeconds), status)) {
+  if (!s.connection.StartTransaction(TransactionParameters(settings.lockWaitSeconds), status)) {
     throw LoadError(TableFailure(status), status.Account());
   }
-  session_->rowsAtStart = CountRows(session_->connection);
-  session_->Prepare(session_->full, RowsPerBlock);
+  if (settings.mode == LoadMode::Replace) {
+    detail::ReadTable(s.connection, s.tableRows);
+    s.rowsAtStart = s.tableRows.Size();
+    s.holdsBack = s.rowsAtStart > 0;
+  } else {
+    s.rowsAtStart = CountRows(s.connection);
+    if (settings.mode == LoadMode::IntoEmptyTable && s.rowsAtStart > 0) throw LoadError::NotEmpty(s.rowsAtStart);
+  }
+  s.Prepare(s.full, RowsPerBlock);
 }
 
 MedicosLoad::~MedicosLoad() = default;
 
-void MedicosLoad::DeleteEveryRow() {
-  Session& s = *session_;
-  Status status;
-  const std::string emptyTable(schema::EmptyTable.View());
-  if (Client().executeImmediate(status.Vector(), s.connection.Database(), s.connection.Transaction(), 0,
-                                emptyTable.c_str(), SQL_DIALECT_V6, nullptr) != 0) {
-    const LoadFailure failure = TableFailure(status);
-    throw LoadError(
-        failure == LoadFailure::TableUnusable && status.Holds(isc_foreign_key) ? LoadFailure::RowsReferenced : failure,
-        status.Account());
-  }
-}
-
 void MedicosLoad::Add(std::uint64_t registerLine, std::string_view crm, std::string_view name) {
   Session& s = *session_;
-  char* slot = s.SlotsOf(s.pending);
-  for (const std::string_view value : {crm, name}) {
-    const auto length = static_cast<ISC_SHORT>(value.size());
-    std::memcpy(slot, &length, sizeof length);
-    if (!value.empty()) std::memcpy(slot + sizeof length, value.data(), value.size());
-    slot += SlotSize;
+  if (s.mode == LoadMode::Replace && s.tableRows.Claim(crm, name)) {
+    ++s.counts.unchanged;
+    return;
   }
-  s.lines[s.pending++] = registerLine;
-  if (s.pending == RowsPerBlock) s.Send(s.full);
+  if (s.holdsBack) {
+    s.waiting.Add(registerLine, crm, name);
+    return;
+  }
+  s.Insert(registerLine, crm, name);
 }
 
 void MedicosLoad::Commit() {
   Session& s = *session_;
+  if (s.mode == LoadMode::Replace) s.DeleteUnclaimedRows();
+  s.waiting.ForEach(
+      [&s](std::uint64_t line, std::string_view crm, std::string_view name) { s.Insert(line, crm, name); });
   if (s.pending > 0) {
     s.Prepare(s.tail, s.pending);
     s.Send(s.tail);
@@ -200,8 +275,8 @@ void MedicosLoad::Commit() {
   s.Commit();
 }
 
-std::uint64_t MedicosLoad::RowsAdded() const { return session_->added + session_->pending; }
-
 std::uint64_t MedicosLoad::RowsAtStart() const { return session_->rowsAtStart; }
+
+LoadCounts MedicosLoad::Counts() const { return session_->counts; }
 
 }  // namespace database

@@ -11,4 +11,7 @@ struct DoctorRecord {
   std::string_view Status;  // registration status; "ATIVO" for an active doctor
 };
 
+// The status of a doctor the run selects: exactly these five bytes.
+inline constexpr std::string_view ActiveStatus = "ATIVO";
+
 }  // namespace migration

@@ -13,7 +13,6 @@ namespace migration {
 
 namespace {
 
-constexpr std::string_view ActiveStatus = "ATIVO";
 constexpr std::string_view CommitLine = "Commit work;\r\n";
 constexpr schema::JoinedText<32> DeleteLineText{schema::EmptyTable.View(), ";\r\n"};
 constexpr std::string_view DeleteLine = DeleteLineText.View();

@@ -108,6 +108,7 @@ TEST_F(DatabaseRunTest, ALostCommitSaysWhatTheTableHoldsIfTheLoadWentInAndThatRe
   for (const bool replace : {false, true}) {
     cli::Options options = LoadOptions(30);
     options.replace = replace;
+    options.append = !replace;
     const Outcome outcome = Run(options, [](FakeFirebird& fake) {
       fake.table = {{"OLD", "Old Row", "Medicina"}};
       fake.commit = FakeFirebird::Commit::LostBeforeKeeping;

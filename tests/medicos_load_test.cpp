@@ -58,7 +58,7 @@ TEST(MedicosLoadTest, DoctorsGoInFullBlocksAndATailAndAreKeptAtTheCommit) {
     AddDoctors(load, 1, 250);
     EXPECT_TRUE(fake.table.empty());
     load.Commit();
-    EXPECT_EQ(load.RowsAdded(), 250u);
+    EXPECT_EQ(load.Counts().added, 250u);
   }
   EXPECT_EQ(fake.table, Doctors(1, 250));
   EXPECT_EQ(fake.CallsStartingWith("execute 100"), 2);
@@ -84,7 +84,9 @@ TEST(MedicosLoadTest, ALoadNotCommittedIsRolledBackAndItsStatementsFreedBeforeTh
   FakeFirebird fake;
   fake.table = Doctors(900, 2);
   {
-    MedicosLoad load(Settings());
+    database::LoadSettings settings = Settings();
+    settings.mode = database::LoadMode::Append;
+    MedicosLoad load(settings);
     AddDoctors(load, 1, 150);
   }
   EXPECT_EQ(fake.table, Doctors(900, 2));
@@ -177,23 +179,124 @@ TEST(MedicosLoadTest, TheCommitsOutcomeIsToldAsItIsKnown) {
   }
 }
 
-TEST(MedicosLoadTest, ReplacingDeletesEveryRowInTheSameTransaction) {
-  FakeFirebird fake;
-  fake.table = Doctors(900, 3);
-  MedicosLoad load(Settings());
-  EXPECT_EQ(load.RowsAtStart(), 3u);
-  load.DeleteEveryRow();
-  AddDoctors(load, 1, 2);
-  load.Commit();
-  EXPECT_EQ(fake.table, Doctors(1, 2));
+database::LoadSettings Replacing() {
+  database::LoadSettings settings = Settings();
+  settings.mode = database::LoadMode::Replace;
+  return settings;
 }
 
-TEST(MedicosLoadTest, RowsThatAnotherTableRefersToStopTheReplacement) {
+// What a load reports of its changes.
+struct RecordedChanges : database::ChangeObserver {
+  void Added(std::string_view crm, std::string_view name) override { lines.push_back("+" + Text(crm, name)); }
+  void Removed(std::string_view crm, std::string_view name) override { lines.push_back("-" + Text(crm, name)); }
+  static std::string Text(std::string_view crm, std::string_view name) {
+    return std::string(crm) + " " + std::string(name);
+  }
+  std::vector<std::string> lines;
+};
+
+std::uint64_t KeyOf(const FakeFirebird& fake, const std::string& crm, const std::string& name) {
+  for (const Row& row : fake.table) {
+    if (row.crm == crm && row.name == name) return row.key;
+  }
+  return 0;
+}
+
+// The table ends holding exactly the register's doctors; rows a doctor still has keep
+// their keys, and only the others go.
+TEST(MedicosLoadTest, ReplacingKeepsTheRowsADoctorStillHasAndChangesOnlyTheRest) {
+  FakeFirebird fake;
+  fake.table = {{"1", "Ana", "Medicina"},
+                {"2", "Bia", "Medicina"},
+                {"3", "Caio", "Medicina"},
+                {"3", "Caio", "Medicina"},
+                {"4", "Dora", "Pediatria"}};
+  fake.GiveKeysForTests();
+  const std::uint64_t biaKey = KeyOf(fake, "2", "Bia"), caioKey = KeyOf(fake, "3", "Caio");
+  RecordedChanges changes;
+  {
+    MedicosLoad load(Replacing(), &changes);
+    EXPECT_EQ(load.RowsAtStart(), 5u);
+    load.Add(1, "2", "Bia");
+    load.Add(2, "3", "Caio");
+    load.Add(3, "5", "Eva");
+    load.Commit();
+    EXPECT_EQ(load.Counts().added, 1u);
+    EXPECT_EQ(load.Counts().removed, 3u);
+    EXPECT_EQ(load.Counts().unchanged, 2u);
+  }
+  EXPECT_EQ(fake.table,
+            (std::vector<Row>{{"2", "Bia", "Medicina"}, {"3", "Caio", "Medicina"}, {"5", "Eva", "Medicina"}}));
+  EXPECT_EQ(KeyOf(fake, "2", "Bia"), biaKey);
+  EXPECT_EQ(KeyOf(fake, "3", "Caio"), caioKey);
+  EXPECT_EQ(changes.lines, (std::vector<std::string>{"-1 Ana", "-3 Caio", "-4 Dora", "+5 Eva"}));
+}
+
+// Rows are matched by all their values: a doctor whose name changed is a row removed and
+// a row added, and the old row goes before the new one comes.
+TEST(MedicosLoadTest, ADoctorWhoseNameChangedIsRemovedBeforeBeingAddedAgain) {
+  FakeFirebird fake;
+  fake.table = {{"1", "Ana", "Medicina"}};
+  MedicosLoad load(Replacing());
+  load.Add(1, "1", "Ana Maria");
+  EXPECT_EQ(fake.CallsStartingWith("execute 1"), 0);  // held back until the rows that left are gone
+  load.Commit();
+  EXPECT_EQ(fake.table, (std::vector<Row>{{"1", "Ana Maria", "Medicina"}}));
+  const auto& calls = fake.calls;
+  EXPECT_LT(std::find(calls.begin(), calls.end(), "execute deleting") - calls.begin(),
+            std::find(calls.begin(), calls.end(), "execute 1") - calls.begin());
+}
+
+// Into an empty table, replacing is a plain load: the doctors go as they come.
+TEST(MedicosLoadTest, ReplacingAnEmptyTableSendsTheDoctorsAsTheyCome) {
+  FakeFirebird fake;
+  MedicosLoad load(Replacing());
+  AddDoctors(load, 1, 150);
+  EXPECT_EQ(fake.CallsStartingWith("execute 100"), 1);
+  load.Commit();
+  EXPECT_EQ(fake.table, Doctors(1, 150));
+}
+
+TEST(MedicosLoadTest, DoctorsWhoLeftButAreReferencedStopTheReplacementBeforeAnyChange) {
+  struct Case {
+    int referenced;
+    std::size_t named;
+  };
+  for (const Case c : {Case{1, 1}, Case{12, 10}}) {
+    FakeFirebird fake;
+    fake.table = Doctors(900, 20);
+    for (int n = 900; n < 900 + c.referenced; ++n) fake.referencedCrms.push_back(std::to_string(n));
+    MedicosLoad load(Replacing());
+    load.Add(1, "1", "Doctor 1");
+    const LoadError failure = FailureOf([&] { load.Commit(); });
+    EXPECT_EQ(failure.Kind(), LoadFailure::RowsReferenced);
+    EXPECT_EQ(failure.Rows(), static_cast<std::uint64_t>(c.referenced));
+    ASSERT_EQ(failure.Doctors().size(), c.named);
+    EXPECT_EQ(failure.Doctors().front(), (LoadError::Doctor{"900", "Doctor 900"}));
+    EXPECT_EQ(failure.GdsCode(), isc_foreign_key);
+    EXPECT_EQ(fake.CallsStartingWith("execute 1"), 0);  // no doctor was sent
+    EXPECT_EQ(fake.CallsStartingWith("commit"), 0);
+    EXPECT_EQ(fake.table, Doctors(900, 20));
+  }
+}
+
+// A load into a table that holds rows would double them: refused unless told to add.
+TEST(MedicosLoadTest, ATableWithRowsIsRefusedUnlessTheLoadAppends) {
+  {
+    FakeFirebird fake;
+    fake.table = Doctors(900, 3);
+    const LoadError failure = FailureOf([] { MedicosLoad load(Settings()); });
+    EXPECT_EQ(failure.Kind(), LoadFailure::TableNotEmpty);
+    EXPECT_EQ(failure.Rows(), 3u);
+  }
   FakeFirebird fake;
   fake.table = Doctors(900, 3);
-  fake.deleteFailure = isc_foreign_key;
-  MedicosLoad load(Settings());
-  EXPECT_EQ(FailureOf([&] { load.DeleteEveryRow(); }).Kind(), LoadFailure::RowsReferenced);
+  database::LoadSettings settings = Settings();
+  settings.mode = database::LoadMode::Append;
+  MedicosLoad load(settings);
+  AddDoctors(load, 1, 2);
+  load.Commit();
+  EXPECT_EQ(fake.table.size(), 5u);
 }
 
 // The transaction reserves MEDICOS for protected writing and waits for others as long as

@@ -60,7 +60,7 @@ class DirectLoadTest(LoadTestCase):
         lines += [active_line(2000 + n, b"BIA") for n in range(30)]
         register = self.register(b"".join(lines))
         database = self.database(name_length=10, extra_sql="INSERT INTO MEDICOS VALUES ('OLD', 'Old Row', 'X');\n")
-        result = self.load(database, register)
+        result = self.load(database, register, "--append")
         self.assert_nothing_loaded(result, database, [(b"OLD", b"Old Row", b"X")])
         self.assertIn(b"the database refused the doctor on line 152 of the register (CRM 8'8):", result.stderr)
         self.assertIn(b"string right truncation", result.stderr)
@@ -104,7 +104,8 @@ class DirectLoadTest(LoadTestCase):
             "INSERT INTO CONSULTAS VALUES ('OLD');\n"))
         result = self.load(database, load_case.EXAMPLE, "--replace")
         self.assert_nothing_loaded(result, database, [(b"OLD", b"Old Row", b"Medicina")])
-        self.assertIn(b"the rows already in MEDICOS cannot be deleted", result.stderr)
+        self.assertIn(b"1 doctor who left the register is still referred to by another table", result.stderr)
+        self.assertIn(b"CRM OLD  Old Row", result.stderr)
         self.assertIn(b"FOREIGN KEY", result.stderr)
 
     def test_replace_without_a_database_starts_the_script_with_a_delete(self):

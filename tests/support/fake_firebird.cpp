@@ -79,6 +79,7 @@ struct FakeCalls {
     f.calls.push_back("start");
     f.transactionParameters.assign(parameters, static_cast<std::size_t>(length));
     if (f.startFailure != 0) return Fail(status, f.startFailure);
+    f.GiveKeys();
     f.visible_ = f.table;
     *transaction = 1;
     return Succeed(status);
@@ -133,9 +134,41 @@ struct FakeCalls {
     return Succeed(status);
   }
 
-  static ISC_STATUS Describe(ISC_STATUS* status, isc_stmt_handle*, unsigned short, XSQLDA* columns) {
-    columns->sqld = 1;
+  static ISC_STATUS Describe(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short, XSQLDA* columns) {
+    columns->sqld = IsReading(Fake().statements_[*statement].text) ? 4 : 1;
     return Succeed(status);
+  }
+
+  static bool IsReading(const std::string& text) { return text.rfind("EXECUTE BLOCK RETURNS (ROW_KEY", 0) == 0; }
+  static bool IsDeletingBlock(const std::string& text) { return text.rfind("EXECUTE BLOCK (K0", 0) == 0; }
+  static bool IsDeletingOne(const std::string& text) {
+    return StartsWithIgnoringCase(text, "DELETE FROM MEDICOS WHERE");
+  }
+
+  static std::uint64_t KeyOf(const XSQLVAR& parameter) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, parameter.sqldata, sizeof key);
+    return key;
+  }
+
+  static bool Referenced(const FakeFirebird& f, const FakeFirebird::Row& row) {
+    return std::find(f.referencedCrms.begin(), f.referencedCrms.end(), row.crm) != f.referencedCrms.end();
+  }
+
+  // Deletes the row of `key`; false when another table refers to it.
+  static bool DeleteRow(FakeFirebird& f, std::uint64_t key) {
+    const auto row = std::find_if(f.visible_.begin(), f.visible_.end(), [key](const auto& r) { return r.key == key; });
+    if (row == f.visible_.end()) return true;
+    if (Referenced(f, *row)) return false;
+    f.visible_.erase(row);
+    return true;
+  }
+
+  static void PutVarying(const XSQLVAR& column, const std::string& value) {
+    const auto length = static_cast<ISC_SHORT>(value.size());
+    std::memcpy(column.sqldata, &length, sizeof length);
+    std::memcpy(column.sqldata + sizeof length, value.data(), value.size());
+    *column.sqlind = 0;
   }
 
   static ISC_STATUS Execute(ISC_STATUS* status, isc_tr_handle*, isc_stmt_handle* statement, unsigned short,
@@ -144,6 +177,25 @@ struct FakeCalls {
     if (f.executesBeforeLoss == f.executes_++) f.lost_ = true;
     if (Lost(status)) return status[1];
     FakeFirebird::Statement& s = f.statements_[*statement];
+    if (IsReading(s.text)) {
+      f.calls.push_back("execute reading");
+      s.rowsToGive = f.visible_;
+      s.given = 0;
+      return Succeed(status);
+    }
+    if (IsDeletingBlock(s.text)) {
+      f.calls.push_back("execute deleting");
+      s.placesToGive.clear();
+      s.given = 0;
+      for (short place = 0; place < parameters->sqld; ++place) {
+        if (!DeleteRow(f, KeyOf(parameters->sqlvar[place]))) s.placesToGive.push_back(place);
+      }
+      return Succeed(status);
+    }
+    if (IsDeletingOne(s.text)) {
+      f.calls.push_back("execute deleting one");
+      return DeleteRow(f, KeyOf(parameters->sqlvar[0])) ? Succeed(status) : Fail(status, isc_foreign_key);
+    }
     if (s.text.rfind("EXECUTE BLOCK", 0) != 0) {
       f.calls.push_back("execute");
       s.fetched = false;
@@ -158,6 +210,7 @@ struct FakeCalls {
       // A statement that fails leaves nothing of itself behind.
       if (block.back().crm == f.refusedCrm) return Fail(status, isc_string_truncation);
     }
+    for (FakeFirebird::Row& row : block) row.key = f.nextKey_++;
     f.visible_.insert(f.visible_.end(), block.begin(), block.end());
     return Succeed(status);
   }
@@ -166,6 +219,22 @@ struct FakeCalls {
     if (Lost(status)) return status[1];
     FakeFirebird& f = Fake();
     FakeFirebird::Statement& s = f.statements_[*statement];
+    if (IsReading(s.text)) {
+      if (s.given == s.rowsToGive.size()) return 100;
+      const FakeFirebird::Row& row = s.rowsToGive[s.given++];
+      std::memcpy(columns->sqlvar[0].sqldata, &row.key, sizeof row.key);
+      PutVarying(columns->sqlvar[1], row.crm);
+      PutVarying(columns->sqlvar[2], row.name);
+      PutVarying(columns->sqlvar[3], row.speciality);
+      return Succeed(status);
+    }
+    if (IsDeletingBlock(s.text)) {
+      if (s.given == s.placesToGive.size()) return 100;
+      const short place = s.placesToGive[s.given++];
+      std::memcpy(columns->sqlvar[0].sqldata, &place, sizeof place);
+      *columns->sqlvar[0].sqlind = 0;
+      return Succeed(status);
+    }
     if (s.fetched) return 100;  // no more rows
     s.fetched = true;
     const ISC_INT64 count = static_cast<ISC_INT64>(f.visible_.size());
@@ -185,8 +254,9 @@ struct FakeCalls {
     return Succeed(status);
   }
 
-  static ISC_STATUS Free(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short) {
+  static ISC_STATUS Free(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short option) {
     FakeFirebird& f = Fake();
+    if (option == DSQL_close) return Succeed(status);  // a cursor closed, the statement kept
     f.calls.push_back("free");
     f.statements_.erase(*statement);
     *statement = 0;
@@ -217,6 +287,12 @@ FakeFirebird::FakeFirebird() : previous_(current) {
 FakeFirebird::~FakeFirebird() {
   inForce_.reset();
   current = previous_;
+}
+
+void FakeFirebird::GiveKeys() {
+  for (Row& row : table) {
+    if (row.key == 0) row.key = nextKey_++;
+  }
 }
 
 int FakeFirebird::CallsStartingWith(const std::string& prefix) const {

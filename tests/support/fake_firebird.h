@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +20,10 @@ class FakeFirebird {
  public:
   struct Row {
     std::string crm, name, speciality;
-    bool operator==(const Row&) const = default;
+    std::uint64_t key = 0;  // the row's own identity, given when it enters the table
+    bool operator==(const Row& other) const {
+      return crm == other.crm && name == other.name && speciality == other.speciality;
+    }
   };
 
   FakeFirebird();
@@ -32,11 +36,12 @@ class FakeFirebird {
 
   // Failures, by Firebird's error codes; 0 for none.
   long attachFailure = 0;
-  long startFailure = 0;        // of the transaction: a busy table's lock time-out, say
-  long prepareFailure = 0;      // of every statement that names MEDICOS
-  long deleteFailure = 0;       // of a DELETE of MEDICOS's rows
-  std::string refusedCrm;       // a doctor with this register number is refused (a value too long)
-  int executesBeforeLoss = -1;  // the connection goes at this execute (0: the first), and stays gone
+  long startFailure = 0;                    // of the transaction: a busy table's lock time-out, say
+  long prepareFailure = 0;                  // of every statement that names MEDICOS
+  long deleteFailure = 0;                   // of a DELETE of MEDICOS's rows
+  std::string refusedCrm;                   // a doctor with this register number is refused (a value too long)
+  std::vector<std::string> referencedCrms;  // rows with these register numbers another table refers to
+  int executesBeforeLoss = -1;              // the connection goes at this execute (0: the first), and stays gone
   enum class Commit { Kept, LostAfterKeeping, LostBeforeKeeping, Refused };
   Commit commit = Commit::Kept;
   std::function<void()> duringCommit;  // runs as the commit is asked for
@@ -48,6 +53,10 @@ class FakeFirebird {
   std::string connectionParameters;
   std::string transactionParameters;
 
+  // Gives the rows of `table` their keys now, as a transaction's start does, so that a
+  // test can note them before the load.
+  void GiveKeysForTests() { GiveKeys(); }
+
   // How many of `calls` begin with `prefix`.
   int CallsStartingWith(const std::string& prefix) const;
 
@@ -55,7 +64,11 @@ class FakeFirebird {
   struct Statement {
     std::string text;
     bool fetched = false;
+    std::vector<Row> rowsToGive;      // a reading of the table
+    std::vector<short> placesToGive;  // a deletion's rows that stayed
+    std::size_t given = 0;
   };
+  void GiveKeys();
 
   static FakeFirebird* current;
   FakeFirebird* previous_ = nullptr;
@@ -65,6 +78,7 @@ class FakeFirebird {
   isc_stmt_handle nextStatement_ = 1;
   int executes_ = 0;
   bool lost_ = false;
+  std::uint64_t nextKey_ = 1;
   database::detail::FirebirdClient client_;
   std::unique_ptr<database::detail::ScopedFirebirdClient> inForce_;
 

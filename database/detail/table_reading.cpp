@@ -1,0 +1,191 @@
+#include "database/detail/table_reading.h"
+
+#include <cstring>
+
+#include "schema/medicos_row.h"
+
+namespace database::detail {
+
+namespace {
+
+constexpr std::size_t KeySize = sizeof(TableRows::Key);
+
+// What a refusal of the table is, when reading or deleting.
+LoadFailure FailureOf(const Status& status) {
+  if (status.LostTheConnection()) return LoadFailure::ConnectionLost;
+  if (status.Holds(isc_no_priv)) return LoadFailure::NoRights;
+  if (status.Holds(isc_lock_conflict) || status.Holds(isc_lock_timeout) || status.Holds(isc_deadlock))
+    return LoadFailure::TableBusy;
+  return LoadFailure::TableUnusable;
+}
+
+[[noreturn]] void Fail(const Status& status) { throw LoadError(FailureOf(status), status.Account()); }
+
+// Each row with its key and its values in Windows-1252 where they can be given so: a
+// value that cannot (a character the code page lacks, more than 200 bytes) or is missing
+// comes back empty-handed (NULL), and its row matches no doctor.
+std::string ReadingText() {
+  const std::string table(schema::Table), limit = std::to_string(schema::ValueLimit);
+  const std::string value = " VARCHAR(" + limit + ") CHARACTER SET WIN1252";
+  auto column = [&table](std::string_view name) { return "TYPE OF COLUMN " + table + "." + std::string(name); };
+  auto given = [](const char* into, const char* from) {
+    return std::string("    BEGIN ") + into + " = " + from + "; WHEN ANY DO " + into + " = NULL; END\n";
+  };
+  return "EXECUTE BLOCK RETURNS (ROW_KEY CHAR(8) CHARACTER SET OCTETS, CRM_VALUE" + value + ", NAME_VALUE" + value +
+         ", SPECIALITY_VALUE" + value + ") AS\n" + "DECLARE VARIABLE C " + column(schema::CrmColumn) + ";\n" +
+         "DECLARE VARIABLE N " + column(schema::NameColumn) + ";\n" + "DECLARE VARIABLE E " +
+         column(schema::SpecialityColumn) + ";\n" + "BEGIN\n  FOR SELECT RDB$DB_KEY, " + std::string(schema::Columns) +
+         " FROM " + table + " INTO :ROW_KEY, :C, :N, :E DO\n  BEGIN\n" +
+         "    CRM_VALUE = NULL; NAME_VALUE = NULL; SPECIALITY_VALUE = NULL;\n" + given("CRM_VALUE", "C") +
+         given("NAME_VALUE", "N") + given("SPECIALITY_VALUE", "E") + "    SUSPEND;\n  END\nEND";
+}
+
+// One fetched column: a VARCHAR's bytes, or nothing when NULL.
+struct Varying {
+  ISC_SHORT length;
+  char bytes[schema::ValueLimit];
+};
+
+std::string_view ValueOf(const Varying& value, ISC_SHORT nullIndicator) {
+  if (nullIndicator < 0) return {};
+  return {value.bytes, static_cast<std::size_t>(value.length)};
+}
+
+// The statement that deletes KeysPerBlock rows by their keys and returns the places of
+// those another table still refers to, which stay.
+std::string DeletingText() {
+  const std::string table(schema::Table);
+  std::string parameters, deletes;
+  for (std::size_t i = 0; i < RowDeleter::KeysPerBlock; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) parameters += ", ";
+    parameters += "K" + n + " CHAR(8) CHARACTER SET OCTETS = ?";
+    deletes += "  BEGIN DELETE FROM " + table + " WHERE RDB$DB_KEY = :K" + n +
+               "; WHEN GDSCODE FOREIGN_KEY DO BEGIN STAYED = " + n + "; SUSPEND; END END\n";
+  }
+  return "EXECUTE BLOCK (" + parameters + ") RETURNS (STAYED SMALLINT) AS BEGIN\n" + deletes + "END";
+}
+
+}  // namespace
+
+void ReadTable(Connection& connection, TableRows& rows) {
+  Statement reading;
+  Status status;
+  if (!reading.Prepare(connection, ReadingText(), status)) Fail(status);
+  TableRows::Key key{};
+  Varying values[3] = {};
+  ISC_SHORT nulls[4] = {};
+  alignas(XSQLDA) char storage[XSQLDA_LENGTH(4)] = {};
+  auto* columns = reinterpret_cast<XSQLDA*>(storage);
+  columns->version = SQLDA_VERSION1;
+  columns->sqln = 4;
+  if (Client().describe(status.Vector(), reading.Handle(), SQLDA_VERSION1, columns) != 0) Fail(status);
+  // The block's columns as it declares them, each character set kept as described.
+  columns->sqld = 4;
+  columns->sqlvar[0].sqltype = SQL_TEXT + 1;
+  columns->sqlvar[0].sqllen = KeySize;
+  columns->sqlvar[0].sqldata = key.data();
+  columns->sqlvar[0].sqlind = &nulls[0];
+  for (int i = 0; i < 3; ++i) {
+    XSQLVAR& column = columns->sqlvar[i + 1];
+    column.sqltype = SQL_VARYING + 1;
+    column.sqllen = static_cast<ISC_SHORT>(schema::ValueLimit);
+    column.sqldata = reinterpret_cast<char*>(&values[i]);
+    column.sqlind = &nulls[i + 1];
+  }
+  if (Client().execute(status.Vector(), connection.Transaction(), reading.Handle(), SQL_DIALECT_V6, nullptr) != 0) {
+    Fail(status);
+  }
+  for (;;) {
+    const ISC_STATUS fetched = Client().fetch(status.Vector(), reading.Handle(), SQL_DIALECT_V6, columns);
+    if (fetched == 100) break;
+    if (fetched != 0) Fail(status);
+    const std::string_view crm = ValueOf(values[0], nulls[1]);
+    const std::string_view name = ValueOf(values[1], nulls[2]);
+    const std::string_view speciality = ValueOf(values[2], nulls[3]);
+    const bool doctor = nulls[1] >= 0 && nulls[2] >= 0 && nulls[3] >= 0 && speciality == schema::Speciality;
+    rows.Add(key, crm, name, doctor);
+  }
+  rows.Index();
+}
+
+RowDeleter::RowDeleter(Connection& connection) : connection_(connection) {
+  Status status;
+  if (!block_.Prepare(connection_, DeletingText(), status)) Fail(status);
+  parametersStorage_ = std::make_unique<char[]>(XSQLDA_LENGTH(KeysPerBlock));
+  parameters_ = reinterpret_cast<XSQLDA*>(parametersStorage_.get());
+  parameters_->version = SQLDA_VERSION1;
+  parameters_->sqln = static_cast<ISC_SHORT>(KeysPerBlock);
+  if (Client().describeBind(status.Vector(), block_.Handle(), SQLDA_VERSION1, parameters_) != 0) Fail(status);
+  pending_.reserve(KeysPerBlock);
+}
+
+void RowDeleter::Delete(const TableRows::Key& key) {
+  pending_.push_back(key);
+  if (pending_.size() == KeysPerBlock) Send();
+}
+
+std::vector<TableRows::Key> RowDeleter::Finish() {
+  if (!pending_.empty()) Send();
+  block_.Free();
+  return std::move(stayed_);
+}
+
+// Sends a block of keys; the places left over take a key that names no row.
+void RowDeleter::Send() {
+  static ISC_SHORT notNull = 0;
+  static const TableRows::Key noRow{};
+  for (std::size_t i = 0; i < KeysPerBlock; ++i) {
+    XSQLVAR& parameter = parameters_->sqlvar[i];
+    parameter.sqltype = SQL_TEXT + 1;
+    parameter.sqllen = KeySize;
+    parameter.sqldata = const_cast<char*>(i < pending_.size() ? pending_[i].data() : noRow.data());
+    parameter.sqlind = &notNull;
+  }
+  Status status;
+  if (Client().execute(status.Vector(), connection_.Transaction(), block_.Handle(), SQL_DIALECT_V6, parameters_) !=
+      0) {
+    Fail(status);
+  }
+  ISC_SHORT stayed = 0, stayedNull = 0;
+  alignas(XSQLDA) char storage[XSQLDA_LENGTH(1)] = {};
+  auto* result = reinterpret_cast<XSQLDA*>(storage);
+  result->version = SQLDA_VERSION1;
+  result->sqln = 1;
+  result->sqld = 1;
+  result->sqlvar[0].sqltype = SQL_SHORT + 1;
+  result->sqlvar[0].sqllen = sizeof stayed;
+  result->sqlvar[0].sqldata = reinterpret_cast<char*>(&stayed);
+  result->sqlvar[0].sqlind = &stayedNull;
+  for (;;) {
+    const ISC_STATUS fetched = Client().fetch(status.Vector(), block_.Handle(), SQL_DIALECT_V6, result);
+    if (fetched == 100) break;
+    if (fetched != 0) Fail(status);
+    if (stayed >= 0 && static_cast<std::size_t>(stayed) < pending_.size())
+      stayed_.push_back(pending_[static_cast<std::size_t>(stayed)]);
+  }
+  // The block's cursor is closed, so that the next block can be sent.
+  if (Client().freeStatement(status.Vector(), block_.Handle(), DSQL_close) != 0) Fail(status);
+  pending_.clear();
+}
+
+LoadError::Account RowDeleter::RefusalOf(const TableRows::Key& key) {
+  Statement alone;
+  Status status;
+  const std::string text = "DELETE FROM " + std::string(schema::Table) + " WHERE RDB$DB_KEY = ?";
+  if (!alone.Prepare(connection_, text, status)) return status.Account();
+  ISC_SHORT notNull = 0;
+  alignas(XSQLDA) char storage[XSQLDA_LENGTH(1)] = {};
+  auto* parameter = reinterpret_cast<XSQLDA*>(storage);
+  parameter->version = SQLDA_VERSION1;
+  parameter->sqln = 1;
+  parameter->sqld = 1;
+  parameter->sqlvar[0].sqltype = SQL_TEXT + 1;
+  parameter->sqlvar[0].sqllen = KeySize;
+  parameter->sqlvar[0].sqldata = const_cast<char*>(key.data());
+  parameter->sqlvar[0].sqlind = &notNull;
+  Client().execute(status.Vector(), connection_.Transaction(), alone.Handle(), SQL_DIALECT_V6, parameter);
+  return status.Account();
+}
+
+}  // namespace database::detail
