@@ -23,6 +23,13 @@ namespace {
 class DatabaseLoad : public migration::DoctorLoad {
  public:
   explicit DatabaseLoad(database::MedicosLoad& load) : load_(load) {}
+  // A register read through a pipe is looked at here: a zip, a PDF or a binary file never
+  // reaches the table.
+  void Begin(std::string_view firstBytes) override {
+    if (const migration::RegisterLook kind = migration::KindOfFile(firstBytes);
+        kind != migration::RegisterLook::Register)
+      throw NotARegister{kind};
+  }
   void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name) override {
     ++doctors_;
     load_.Add(registerLine, crm, name);
@@ -34,6 +41,9 @@ class DatabaseLoad : public migration::DoctorLoad {
   }
 
   struct NoActiveDoctor {};
+  struct NotARegister {
+    migration::RegisterLook look;
+  };
 
  private:
   database::MedicosLoad& load_;
@@ -134,6 +144,10 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
     return outcome;
   } catch (const DatabaseLoad::NoActiveDoctor&) {
     return NotLoaded(services, messages::NoActiveDoctorLoaded());
+  } catch (const DatabaseLoad::NotARegister& refused) {
+    return NotLoaded(services,
+                     messages::RegisterRefused(options.registerPath.empty() ? "standard input" : options.registerPath,
+                                               refused.look, settings.mode));
   } catch (const database::LoadError& failure) {
     if (failure.Kind() == database::LoadFailure::CommitUnknown) {
       services.Say(messages::LoadOutcomeUnknown(failure, rowsIfIn));

@@ -53,6 +53,7 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
   }
   RegisterFileReader registerFile;
   registerFile.Open(inputPath);
+  if (outputs.load) outputs.load->Begin(registerFile.Ahead());
   services.ClearProgressList();
 
   const bool showsProgress = services.ShowsProgressList();

@@ -53,6 +53,9 @@ class RunServices {
 class DoctorLoad {
  public:
   virtual ~DoctorLoad() = default;
+  // Before the first doctor: the register's first bytes as read (its first read's), for a
+  // load that refuses a file that is plainly not a register by raising an exception.
+  virtual void Begin(std::string_view firstBytes) { (void)firstBytes; }
   // The doctor read on line `registerLine` of the register (the first line is 1), with
   // the values the script's statement carries: the register number and the normalised
   // name, each cut to FieldLimit bytes and without NUL bytes.

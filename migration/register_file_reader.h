@@ -21,6 +21,8 @@ class RegisterFileReader {
   // Opens the register for reading; an empty path reads the process's standard input.
   void Open(const std::string& path);
   bool AtEnd();
+  // The bytes read and not yet taken: at the start, the register's first read.
+  std::string_view Ahead() { return file_.Buffered(); }
   // The next line cut into its record; valid until the next call of AtEnd or ReadRecord.
   DoctorRecord ReadRecord();
   void Close();

@@ -41,11 +41,18 @@ bool AnyOfTheFirstLinesIsARegisters(std::string_view bytes) {
 
 RegisterLook LookOfFirstBytes(std::string_view bytes) {
   bytes = bytes.substr(0, LookedAtBytes);
+  const RegisterLook kind = KindOfFile(bytes);
+  if (kind != RegisterLook::Register) return kind;
+  return AnyOfTheFirstLinesIsARegisters(bytes) ? RegisterLook::Register : RegisterLook::NotARegister;
+}
+
+RegisterLook KindOfFile(std::string_view bytes) {
+  bytes = bytes.substr(0, LookedAtBytes);
   if (bytes.empty()) return RegisterLook::Empty;
   if (StartsWith(bytes, "PK\x03\x04") || StartsWith(bytes, "PK\x05\x06") || StartsWith(bytes, "PK\x07\x08")) {
     // Word's and Excel's documents of today are ZIP archives with a list of their parts.
     return bytes.find("[Content_Types].xml") != std::string_view::npos ? RegisterLook::OfficeDocument
-                                                                         : RegisterLook::Zip;
+                                                                       : RegisterLook::Zip;
   }
   if (StartsWith(bytes, "%PDF-")) return RegisterLook::Pdf;
   if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return RegisterLook::OfficeDocument;
@@ -53,8 +60,7 @@ RegisterLook LookOfFirstBytes(std::string_view bytes) {
     if (StartsWith(bytes, compressed)) return RegisterLook::Compressed;
   }
   const auto nulBytes = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
-  if (nulBytes * 100 > bytes.size()) return RegisterLook::Binary;
-  return AnyOfTheFirstLinesIsARegisters(bytes) ? RegisterLook::Register : RegisterLook::NotARegister;
+  return nulBytes * 100 > bytes.size() ? RegisterLook::Binary : RegisterLook::Register;
 }
 
 RegisterLook LookAtRegister(const std::string& path) {

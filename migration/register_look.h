@@ -27,6 +27,11 @@ inline constexpr std::size_t LookedAtLines = 20;
 // What the first bytes of a file say of it (all but NoActiveDoctor, which only a reading
 // of the register can tell).
 RegisterLook LookOfFirstBytes(std::string_view firstBytes);
+// What the kind of file its first bytes show says of it, whatever their number: Register
+// for text, whether or not its lines have the register's shape; Empty, Zip, Compressed,
+// Pdf, OfficeDocument or Binary. For a register read through a pipe, whose first read
+// may hold only part of its first line.
+RegisterLook KindOfFile(std::string_view firstBytes);
 
 // What the file at `path` looks like: its first bytes, and for what looks like a register
 // a reading up to its first active doctor (the whole file only when it has none). A file

@@ -143,8 +143,7 @@ void RowDeleter::Send() {
     parameter.sqlind = &notNull;
   }
   Status status;
-  if (Client().execute(status.Vector(), connection_.Transaction(), block_.Handle(), SQL_DIALECT_V6, parameters_) !=
-      0) {
+  if (Client().execute(status.Vector(), connection_.Transaction(), block_.Handle(), SQL_DIALECT_V6, parameters_) != 0) {
     Fail(status);
   }
   ISC_SHORT stayed = 0, stayedNull = 0;

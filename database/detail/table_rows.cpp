@@ -17,7 +17,7 @@ void TableRows::Add(const Key& key, std::string_view crm, std::string_view name,
 }
 
 std::size_t TableRows::BucketOf(std::string_view crm, std::string_view name) const {
-  const std::size_t hash = std::hash<std::string_view>{}(crm) * 31 + std::hash<std::string_view>{}(name);
+  const std::size_t hash = std::hash<std::string_view>{}(crm)*31 + std::hash<std::string_view>{}(name);
   return hash & (buckets_.size() - 1);
 }
 

@@ -42,20 +42,36 @@ def firebird_root():
     return found[0] if found else None
 
 
+# MEDICOS as the load script creates it.
+PLAIN_TABLE = "CREATE TABLE MEDICOS (CRM VARCHAR(200), NOME VARCHAR(%d), ESPECIALIDADE VARCHAR(60));\n"
+
+# MEDICOS as a clinic's database has it: a key of its own, filled by a generator and a
+# trigger, which the clinic's appointments refer to.
+CLINIC_TABLES = (
+    "CREATE TABLE MEDICOS (ID INTEGER NOT NULL PRIMARY KEY, CRM VARCHAR(200), NOME VARCHAR(200),\n"
+    "                      ESPECIALIDADE VARCHAR(60));\n"
+    "CREATE GENERATOR GEN_MEDICOS_ID;\n"
+    "SET TERM ^ ;\n"
+    "CREATE TRIGGER MEDICOS_BI FOR MEDICOS ACTIVE BEFORE INSERT POSITION 0 AS\n"
+    "BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_MEDICOS_ID, 1); END^\n"
+    "SET TERM ; ^\n"
+    "CREATE TABLE CONSULTAS (ID INTEGER NOT NULL PRIMARY KEY, MEDICO_ID INTEGER NOT NULL,\n"
+    "                        CONSTRAINT FK_CONSULTAS_MEDICO FOREIGN KEY (MEDICO_ID) REFERENCES MEDICOS (ID));\n")
+
+
 class Database:
     """One fresh database with a MEDICOS table, reached embedded or through `server`."""
 
     def __init__(self, folder, name="drovante.fdb", charset="WIN1252", name_length=200, server=None,
-                 extra_sql=""):
+                 extra_sql="", clinic=False):
         self.path = os.path.join(folder, name)
         self.folder = folder
         self.server = server
         self.charset = charset
         self.run_sql(
-            "CREATE DATABASE '%s' %s DEFAULT CHARACTER SET %s;\n"
-            "CREATE TABLE MEDICOS (CRM VARCHAR(200), NOME VARCHAR(%d), ESPECIALIDADE VARCHAR(60));\n"
-            "%s"
-            "COMMIT;\n" % (self.connection(), self.credentials_sql(), charset, name_length, extra_sql),
+            "CREATE DATABASE '%s' %s DEFAULT CHARACTER SET %s;\n%s%s"
+            "COMMIT;\n" % (self.connection(), self.credentials_sql(), charset,
+                           CLINIC_TABLES if clinic else PLAIN_TABLE % name_length, extra_sql),
             connect=False)
 
     def connection(self):
@@ -105,6 +121,25 @@ class Database:
             current[match.group(1)] = bytes.fromhex(match.group(2)) if match.group(2) != "<null>" else None
             if match.group(1) == "E":
                 rows.append((current["C"], current["N"], current["E"]))
+                current = {}
+        return rows
+
+    def keyed_rows(self):
+        """{(CRM, NOME): [ID, ...]} of a clinic's MEDICOS, values as bytes in WIN1252."""
+        out = self.run_sql(
+            "SET LIST ON;\n"
+            "SELECT ID AS I, CAST(CAST(CRM AS VARCHAR(200) CHARACTER SET WIN1252) AS VARCHAR(200) CHARACTER SET OCTETS) AS C,\n"
+            "       CAST(CAST(NOME AS VARCHAR(200) CHARACTER SET WIN1252) AS VARCHAR(200) CHARACTER SET OCTETS) AS N\n"
+            "FROM MEDICOS;\n")
+        rows, current = {}, {}
+        for line in out.decode("ascii").splitlines():
+            match = re.match(r"^([ICN])\s+([0-9A-F]*|<null>)\s*$", line)
+            if not match:
+                continue
+            current[match.group(1)] = match.group(2)
+            if match.group(1) == "N":
+                key = (bytes.fromhex(current["C"]), bytes.fromhex(current["N"]))
+                rows.setdefault(key, []).append(int(current["I"]))
                 current = {}
         return rows
 
