@@ -74,6 +74,16 @@ class Database:
                            CLINIC_TABLES if clinic else PLAIN_TABLE % name_length, extra_sql),
             connect=False)
 
+    @classmethod
+    def existing(cls, folder, name, server=None):
+        """A database file already there, such as a copy of another."""
+        database = cls.__new__(cls)
+        database.path = os.path.join(folder, name)
+        database.folder = folder
+        database.server = server
+        database.charset = None
+        return database
+
     def connection(self):
         """The connection string the tools take."""
         return self.server.connection(self.path) if self.server else self.path
