@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "cli/messages.h"
+
 #include <utility>
 
 namespace cli {
@@ -52,10 +54,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       options.append = true;
     } else if (argument == "--password" || argument.rfind("--password=", 0) == 0) {
       return Failure(
-          "a password is never given on the command line, where others can see it: use --password-file "
-          "or ISC_PASSWORD");
+          _("a password is never given on the command line, where others can see it: use --password-file or "
+            "ISC_PASSWORD"));
     } else if (std::optional<std::string>* value = ValueOf(options, argument)) {
-      if (i + 1 == arguments.size()) return Failure("option " + argument + " needs a value");
+      if (i + 1 == arguments.size()) return Failure(messages::Filled(_("option %s needs a value"), {argument}));
       *value = arguments[++i];
     } else if (std::optional<std::string>* named = ValueOf(options, argument.substr(0, equals));
                argument.rfind("--", 0) == 0 && equals != std::string::npos && named != nullptr) {
@@ -63,22 +65,25 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument.rfind("-o", 0) == 0) {
       options.scriptPath = argument.substr(2);
     } else {
-      return Failure("unknown option " + argument);
+      return Failure(messages::Filled(_("unknown option %s"), {argument}));
     }
   }
-  if (operands.size() > 1) return Failure("only one register file can be named");
+  if (operands.size() > 1) return Failure(_("only one register file can be named"));
   if (!operands.empty() && operands[0] != "-") options.registerPath = operands[0];
-  if (operands.size() == 1 && operands[0].empty()) return Failure("the register file name is empty");
-  if (options.database && options.database->empty()) return Failure("the database name is empty");
+  if (operands.size() == 1 && operands[0].empty()) return Failure(_("the register file name is empty"));
+  if (options.database && options.database->empty()) return Failure(_("the database name is empty"));
   if (!options.database &&
       (options.user || options.passwordFile || options.lockWait || options.changesPath || options.append)) {
-    return Failure("--user, --password-file, --wait, --append and --changes need --database");
+    return Failure(_("--user, --password-file, --wait, --append and --changes need --database"));
   }
-  if (options.replace && options.append) return Failure("--replace and --append cannot go together");
-  if (options.changesPath && options.changesPath->empty()) return Failure("the changes file name is empty");
+  if (options.replace && options.append) return Failure(_("--replace and --append cannot go together"));
+  if (options.changesPath && options.changesPath->empty()) return Failure(_("the changes file name is empty"));
   if (options.lockWait) {
     const std::optional<int> seconds = Seconds(*options.lockWait);
-    if (!seconds) return Failure("--wait takes a number of seconds from 0 to " + std::to_string(MaxLockWaitSeconds));
+    if (!seconds) {
+      return Failure(
+          messages::Filled(_("--wait takes a number of seconds from 0 to %s"), {std::to_string(MaxLockWaitSeconds)}));
+    }
     options.lockWaitSeconds = *seconds;
   }
   return {options, {}};

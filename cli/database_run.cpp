@@ -100,7 +100,7 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
       return ExitRunFailure;
     }
   } catch (const platform::FileError& failure) {
-    services.Say(messages::RunFailedWhileLoading(failure.what()));
+    services.Say(messages::RunFailedWhileLoading(messages::FileFailed(failure)));
     return ExitRunFailure;
   }
   try {
@@ -137,7 +137,7 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
       try {
         changes->Close();
       } catch (const platform::FileError& failure) {
-        services.Say(messages::ChangesNotWritten(*options.changesPath, failure.what()));
+        services.Say(messages::ChangesNotWritten(failure));
         return ExitRunFailure;
       }
     }
@@ -155,9 +155,10 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
     }
     return NotLoaded(services, messages::LoadFailed(failure, context));
   } catch (const platform::FileError& failure) {
-    return NotLoaded(services, messages::RunFailedWhileLoading(failure.what()));
+    return NotLoaded(services, messages::RunFailedWhileLoading(messages::FileFailed(
+                                   failure, outputs.scriptPath && failure.Subject() == *outputs.scriptPath)));
   } catch (const std::bad_alloc&) {
-    return NotLoaded(services, messages::RunFailedWhileLoading("Out of memory"));
+    return NotLoaded(services, messages::RunFailedWhileLoading(messages::OutOfMemory()));
   }
 }
 

@@ -11,12 +11,14 @@
 #include "cli/runs.h"
 #include "platform/process.h"
 #include "platform/stops.h"
+#include "platform/translation.h"
 
 int main(int argc, char** argv) {
   platform::ParkStandardHandles();
   platform::ReportStoppedWritesAsErrors();
   platform::EndAtOnceWhenStopped();
   platform::ShowUtf8OnConsole();
+  platform::UseTheUsersLanguage("migrar-medicos");
 
   const cli::ParseResult parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) {
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
   }
   const cli::Options& options = *parsed.options;
   if (options.help) {
-    std::fputs(cli::Usage, stdout);
+    std::fputs(cli::messages::Help().c_str(), stdout);
     return cli::ExitDone;
   }
   if (options.version) {

@@ -17,7 +17,7 @@ std::string FromFile(const std::string& path) {
   try {
     secret = platform::ReadSecretLine(path, PasswordLineLimit);
   } catch (const platform::FileError& failure) {
-    std::fprintf(stderr, "%s\n", messages::PasswordFileUnreadable(path, failure.what()).c_str());
+    std::fprintf(stderr, "%s\n", messages::PasswordFileUnreadable(path, failure).c_str());
     throw PasswordUnavailable{};
   }
   if (secret.outcome == platform::SecretLine::Outcome::TooLong) {

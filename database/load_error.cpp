@@ -21,6 +21,7 @@ const char* LoadFailureName(LoadFailure kind) {
     case LoadFailure::NoRights: return "no rights";
     case LoadFailure::TableBusy: return "table busy";
     case LoadFailure::TableNotEmpty: return "table not empty";
+    case LoadFailure::ValueTooLong: return "value too long";
     case LoadFailure::RowsReferenced: return "rows referenced";
     case LoadFailure::DoctorRefused: return "doctor refused";
     case LoadFailure::Stopped: return "stopped by the database";
@@ -51,6 +52,17 @@ LoadError LoadError::Referenced(std::vector<Doctor> firstDoctors, std::uint64_t 
   LoadError error(LoadFailure::RowsReferenced, std::move(account));
   error.doctors_ = std::move(firstDoctors);
   error.rows_ = inAll;
+  return error;
+}
+
+LoadError LoadError::TooLong(std::string column, std::uint64_t size, std::uint64_t length, std::uint64_t registerLine,
+                             std::string crm) {
+  LoadError error(LoadFailure::ValueTooLong, {column + " holds " + std::to_string(size), 0, ""});
+  error.column_ = std::move(column);
+  error.columnSize_ = size;
+  error.valueLength_ = length;
+  error.registerLine_ = registerLine;
+  error.crm_ = std::move(crm);
   return error;
 }
 

@@ -19,6 +19,7 @@ enum class LoadFailure {
   NoRights,           // the user may not read, insert or delete in MEDICOS
   TableBusy,          // another program kept MEDICOS for longer than the load waits
   TableNotEmpty,      // a load that would add to rows already there, without being told to
+  ValueTooLong,       // a doctor's value, or every row's speciality, is longer than its column
   RowsReferenced,     // rows to be deleted are still referenced by another table
   DoctorRefused,      // the database refused one doctor's row
   Stopped,            // the database ended the load (its own failure, not one doctor's)
@@ -52,6 +53,10 @@ class LoadError : public std::runtime_error {
   // Doctors who left the register but whom another table still refers to: the first few
   // of them, and how many there are in all; Firebird's account names its constraint.
   static LoadError Referenced(std::vector<Doctor> firstDoctors, std::uint64_t inAll, Account account);
+  // A value longer than its column holds: the column, its size and the value's length in
+  // characters, and the doctor's register line and number (line 0: every row's speciality).
+  static LoadError TooLong(std::string column, std::uint64_t size, std::uint64_t length, std::uint64_t registerLine,
+                           std::string crm);
 
   LoadFailure Kind() const { return kind_; }
   const std::string& FirebirdMessage() const { return account_.message; }
@@ -63,6 +68,10 @@ class LoadError : public std::runtime_error {
   // The rows of a table that is not empty, or how many doctors are referenced in all.
   std::uint64_t Rows() const { return rows_; }
   const std::vector<Doctor>& Doctors() const { return doctors_; }
+  // A value too long: its column, the column's size and the value's length.
+  const std::string& Column() const { return column_; }
+  std::uint64_t ColumnSize() const { return columnSize_; }
+  std::uint64_t ValueLength() const { return valueLength_; }
 
  private:
   LoadFailure kind_;
@@ -71,6 +80,9 @@ class LoadError : public std::runtime_error {
   std::string crm_;
   std::uint64_t rows_ = 0;
   std::vector<Doctor> doctors_;
+  std::string column_;
+  std::uint64_t columnSize_ = 0;
+  std::uint64_t valueLength_ = 0;
 };
 
 // The kind's name, for a developer's eyes: what() of a LoadError begins with it.

@@ -131,6 +131,7 @@ struct MedicosLoad::Session {
   LoadMode mode;
   ChangeObserver* changes;
   std::uint64_t rowsAtStart = 0;
+  detail::ColumnSizes sizes;
   TableRows tableRows;     // replacing: the rows the table held
   bool holdsBack = false;  // replacing a table with rows: new doctors wait for the deletes
   WaitingDoctors waiting;
@@ -146,6 +147,12 @@ struct MedicosLoad::Session {
       : connection(settings.database, ConnectionParameters(settings)), mode(settings.mode), changes(observer) {}
 
   char* SlotsOf(std::size_t row) { return slots.data() + row * SlotsPerRow * SlotSize; }
+
+  static void RefuseIfTooLong(std::string_view column, const std::optional<std::uint64_t>& size,
+                              std::string_view value, std::uint64_t registerLine, std::string_view crm) {
+    if (size && value.size() > *size)
+      throw LoadError::TooLong(std::string(column), *size, value.size(), registerLine, std::string(crm));
+  }
 
   void Prepare(RowBlock& block, std::size_t rows) {
     Status status;
@@ -233,6 +240,12 @@ MedicosLoad::MedicosLoad(const LoadSettings& settings, ChangeObserver* changes)
   if (!s.connection.StartTransaction(TransactionParameters(settings.lockWaitSeconds), status)) {
     throw LoadError(TableFailure(status), status.Account());
   }
+  // A column too narrow for what every row gets is the table's matter, not a doctor's.
+  s.sizes = detail::ReadColumnSizes(s.connection);
+  if (s.sizes.speciality && *s.sizes.speciality < schema::Speciality.size()) {
+    throw LoadError::TooLong(std::string(schema::SpecialityColumn), *s.sizes.speciality, schema::Speciality.size(), 0,
+                             "");
+  }
   if (settings.mode == LoadMode::Replace) {
     detail::ReadTable(s.connection, s.tableRows);
     s.rowsAtStart = s.tableRows.Size();
@@ -248,6 +261,10 @@ MedicosLoad::~MedicosLoad() = default;
 
 void MedicosLoad::Add(std::uint64_t registerLine, std::string_view crm, std::string_view name) {
   Session& s = *session_;
+  // A value longer than its column is refused before it is sent; each of the register's
+  // bytes is one character in the database.
+  s.RefuseIfTooLong(schema::CrmColumn, s.sizes.crm, crm, registerLine, crm);
+  s.RefuseIfTooLong(schema::NameColumn, s.sizes.name, name, registerLine, crm);
   if (s.mode == LoadMode::Replace && s.tableRows.Claim(crm, name)) {
     ++s.counts.unchanged;
     return;

@@ -15,11 +15,14 @@ std::string FileErrorText(int errorCode) {
 FileError::FileError(int errorCode) : std::runtime_error(FileErrorText(errorCode)), errorCode_(errorCode) {}
 
 FileError::FileError(int errorCode, const std::string& fileName)
-    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName), errorCode_(errorCode) {}
+    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName), errorCode_(errorCode), inTheWay_(fileName) {}
 
 FileError::FileError(int errorCode, const std::string& fileName, const std::string& ownerName)
-    : FileError(errorCode, fileName + " (left by the user " + ownerName + ": " + ownerName +
-                               " or an administrator must remove it)") {}
+    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName + " (left by the user " + ownerName + ": " +
+                         ownerName + " or an administrator must remove it)"),
+      errorCode_(errorCode),
+      inTheWay_(fileName),
+      owner_(ownerName) {}
 
 void ThrowFileError(int errorCode) { throw FileError(errorCode); }
 

@@ -35,10 +35,28 @@ class FileError : public std::runtime_error {
   // bob or an administrator must remove it)".
   FileError(int errorCode, const std::string& fileName, const std::string& ownerName);
   int Code() const noexcept { return errorCode_; }
+  // The file the failure is about, as the program named it (StandardInputName for the
+  // standard input), where the file layer knows it; empty otherwise. Not part of the
+  // text: a program that names the file says it beside the text.
+  const std::string& Subject() const noexcept { return subject_; }
+  // The file in the way that the text names ("File access denied: /path/name"), and the
+  // user who left it there; empty when none.
+  const std::string& InTheWay() const noexcept { return inTheWay_; }
+  const std::string& Owner() const noexcept { return owner_; }
+  // Names the file the failure is about, unless a file was named already.
+  void About(const std::string& subject) {
+    if (subject_.empty()) subject_ = subject;
+  }
 
  private:
   int errorCode_;
+  std::string subject_;
+  std::string inTheWay_;
+  std::string owner_;
 };
+
+// How a failure of the standard input names it.
+inline constexpr const char* StandardInputName = "standard input";
 
 [[noreturn]] void ThrowFileError(int errorCode);
 [[noreturn]] void ThrowFileError(int errorCode, const std::string& fileName);

@@ -10,6 +10,17 @@ void RefuseOverlongPath(const std::string& path) {
   if (path.size() > MaxPathLength) ThrowFileError(code::PathNotFound);
 }
 
+// Runs `operation` on the file named `path`; a failure it raises says which file it is about.
+template <typename Operation>
+void AboutFile(const std::string& path, Operation operation) {
+  try {
+    operation();
+  } catch (FileError& failure) {
+    failure.About(path);
+    throw;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- input
@@ -21,14 +32,17 @@ InputTextFile::~InputTextFile() {
 }
 
 void InputTextFile::Open(const std::string& path) {
-  if (path.empty()) {
-    file_ = native::StandardInput();
-    ownsFile_ = false;
-  } else {
-    RefuseOverlongPath(path);
-    file_ = native::OpenForReading(path);
-    ownsFile_ = true;
-  }
+  name_ = path.empty() ? StandardInputName : path;
+  AboutFile(name_, [&] {
+    if (path.empty()) {
+      file_ = native::StandardInput();
+      ownsFile_ = false;
+    } else {
+      RefuseOverlongPath(path);
+      file_ = native::OpenForReading(path);
+      ownsFile_ = true;
+    }
+  });
   open_ = true;
   atPhysicalEnd_ = false;
   begin_ = end_ = 0;
@@ -37,14 +51,14 @@ void InputTextFile::Open(const std::string& path) {
 
 void InputTextFile::ReadMore() {
   begin_ = 0;
-  end_ = native::Read(file_, buffer_.get(), ReadSize);
+  AboutFile(name_, [&] { end_ = native::Read(file_, buffer_.get(), ReadSize); });
   atPhysicalEnd_ = end_ == 0;
 }
 
 void InputTextFile::Close() {
   if (!open_) return;
   open_ = false;
-  if (ownsFile_) native::Close(file_);
+  if (ownsFile_) AboutFile(name_, [&] { native::Close(file_); });
 }
 
 // ---------------------------------------------------------------- output
@@ -54,8 +68,12 @@ OutputTextFile::OutputTextFile() = default;
 OutputTextFile::~OutputTextFile() { Abandon(); }
 
 void OutputTextFile::Create(const std::string& path) {
-  RefuseOverlongPath(path);
-  native::ReplacingTarget target = native::OpenForReplacing(path, ReplacementSuffix);
+  name_ = path;
+  native::ReplacingTarget target;
+  AboutFile(name_, [&] {
+    RefuseOverlongPath(path);
+    target = native::OpenForReplacing(path, ReplacementSuffix);
+  });
   replacement_ = std::move(target.replacement);
   file_ = target.direct;
   ownsFile_ = true;
@@ -63,6 +81,7 @@ void OutputTextFile::Create(const std::string& path) {
 }
 
 void OutputTextFile::OpenStandardOutput() {
+  name_ = "standard output";
   file_ = native::StandardOutput();
   ownsFile_ = false;
   StartBuffer();
@@ -93,7 +112,8 @@ void OutputTextFile::Flush() {
 }
 
 void OutputTextFile::WriteOut(const char* bytes, std::size_t size) {
-  native::WriteAll(replacement_ ? native::ReplacementFile(*replacement_) : file_, bytes, size);
+  AboutFile(name_,
+            [&] { native::WriteAll(replacement_ ? native::ReplacementFile(*replacement_) : file_, bytes, size); });
 }
 
 void OutputTextFile::Close() {
@@ -105,11 +125,13 @@ void OutputTextFile::Close() {
     throw;
   }
   open_ = false;
-  if (replacement_) {
-    native::CompleteReplacement(std::move(replacement_));
-  } else if (ownsFile_) {
-    native::Close(file_);
-  }
+  AboutFile(name_, [&] {
+    if (replacement_) {
+      native::CompleteReplacement(std::move(replacement_));
+    } else if (ownsFile_) {
+      native::Close(file_);
+    }
+  });
 }
 
 void OutputTextFile::Abandon() noexcept {

@@ -41,6 +41,7 @@ class InputTextFile {
   void ReadMore();
 
   native::File file_ = 0;
+  std::string name_;  // what a failure is about: the path, or the standard input
   bool open_ = false;
   bool ownsFile_ = false;
   bool atPhysicalEnd_ = false;
@@ -104,6 +105,7 @@ class OutputTextFile {
 
   native::File file_ = 0;                // a device or a pipe written directly
   native::ReplacementHold replacement_;  // a file on disk, held until Close replaces it
+  std::string name_;                     // what a failure is about
   bool open_ = false;
   bool ownsFile_ = false;
   std::unique_ptr<char[]> buffer_;

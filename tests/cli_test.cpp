@@ -55,6 +55,11 @@ std::string CompletionText(const std::string& scriptPath) {
          "\"\ncontendo o script a ser executado no IBExpert para\ncarregar o cadastro de médicos do DROVANTE.\n";
 }
 
+// What the program says of a failure: what it is about, then the clinic's text for it.
+std::string Failed(const std::string& about, const std::string& text) {
+  return "migrar-medicos: " + about + ": " + text + "\n";
+}
+
 class CommandLineProgramTest : public ::testing::Test {
  protected:
   TempFolder folder;
@@ -115,13 +120,18 @@ TEST_F(CommandLineProgramTest, FailuresEndWithTheirTextAndExitOne) {
     std::string input;
     std::string err;
   };
+  const std::string noFolder = folder.File("no");
   const Case cases[] = {
-      {{"-o", scriptPath, folder.File("missing.txt")}, "", "File not found.\n"},
-      {{"-o", folder.File("no/MedicosAtivos.sql"), registerPath}, "", "Invalid filename.\n"},
-      {{"-o", scriptPath, folder.Path()}, "", "File access denied.\n"},
-      {{"-o", scriptPath, scriptPath}, "", "I/O error 32.\n"},
-      {{"-o", scriptPath}, "-", "I/O error 6.\n"},
-      {{"-o", scriptPath, std::string(300, 'x')}, "", "Invalid filename.\n"},
+      {{"-o", scriptPath, folder.File("missing.txt")}, "", Failed(folder.File("missing.txt"), "File not found.")},
+      {{"-o", noFolder + "/MedicosAtivos.sql", registerPath},
+       "",
+       Failed(noFolder + "/MedicosAtivos.sql", "Invalid filename. The folder " + noFolder +
+                                                   " must exist, and the program does not make it: make it once "
+                                                   "with mkdir \"" + noFolder + "\".")},
+      {{"-o", scriptPath, folder.Path()}, "", Failed(folder.Path(), "File access denied.")},
+      {{"-o", scriptPath, scriptPath}, "", Failed(scriptPath, "I/O error 32.")},
+      {{"-o", scriptPath}, "-", Failed("standard input", "I/O error 6.")},
+      {{"-o", scriptPath, std::string(300, 'x')}, "", Failed(std::string(300, 'x'), "Invalid filename.")},
   };
   for (const Case& c : cases) {
     WriteFile(scriptPath, WorkedScript());
@@ -138,7 +148,11 @@ TEST_F(CommandLineProgramTest, DefaultScriptGoesToTheDrovanteFolderOfHome) {
   WriteFile(registerPath, WorkedRegister());
   const Outcome missingFolder = RunProgram({registerPath}, "", {"HOME=" + folder.Path()});
   EXPECT_EQ(missingFolder.exitCode, 1);
-  EXPECT_EQ(missingFolder.err, "Invalid filename.\n");
+  const std::string drovante = folder.File("Drovante");
+  EXPECT_EQ(missingFolder.err, Failed(drovante + "/MedicosAtivos.sql",
+                                      "Invalid filename. The folder " + drovante +
+                                          " must exist, and the program does not make it: make it once with mkdir \"" +
+                                          drovante + "\"."));
 
   std::filesystem::create_directory(folder.File("Drovante"));
   const Outcome outcome = RunProgram({registerPath}, "", {"HOME=" + folder.Path()});
@@ -170,7 +184,7 @@ TEST_F(CommandLineProgramTest, AFullDiskEndsWithErrorCode112) {
   WriteFile(registerPath, WorkedRegister());
   const Outcome outcome = RunProgram({"-q", "-o", "/dev/full", registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "I/O error 112.\n");
+  EXPECT_EQ(outcome.err, Failed("/dev/full", "I/O error 112."));
 }
 
 TEST_F(CommandLineProgramTest, APipeWhoseWriterGoesAwayMidLineEndsTheRegister) {
@@ -238,8 +252,8 @@ TEST_F(CommandLineProgramTest, RegistersThatAreNotRegularFiles) {
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   const Case cases[] = {
       {"/dev/null", 0, ""},
-      {folder.Path(), 1, "File access denied.\n"},
-      {socketPath, 1, "I/O error 21.\n"},
+      {folder.Path(), 1, Failed(folder.Path(), "File access denied.")},
+      {socketPath, 1, Failed(socketPath, "I/O error 21.")},
   };
   for (const Case& c : cases) {
     const Outcome outcome = RunProgram({"-q", "-o", scriptPath, c.registerPath});
@@ -303,7 +317,7 @@ TEST_F(CommandLineProgramTest, AFailedWriteEndsTheRunWhileTheInputStalls) {
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "I/O error 112.\n");
+  EXPECT_EQ(outcome.err, Failed("/dev/full", "I/O error 112."));
   EXPECT_LT(seconds, 10.0);
 }
 
@@ -361,14 +375,14 @@ TEST_F(CommandLineProgramTest, TheScriptAsTheRegisterIsRefusedHoweverItIsNamed) 
   WriteFile(scriptPath, WorkedRegister());
   const Outcome throughInput = RunProgram({"-q", "-o", scriptPath, "-"}, scriptPath);
   EXPECT_EQ(throughInput.exitCode, 1);
-  EXPECT_EQ(throughInput.err, "I/O error 32.\n");
+  EXPECT_EQ(throughInput.err, Failed("standard input", "I/O error 32."));
   EXPECT_EQ(ReadFile(scriptPath), WorkedRegister());
 
   const std::string replacementName = scriptPath + ".incompleto";
   WriteFile(replacementName, WorkedRegister());
   const Outcome byName = RunProgram({"-q", "-o", scriptPath, replacementName});
   EXPECT_EQ(byName.exitCode, 1);
-  EXPECT_EQ(byName.err, "I/O error 32.\n");
+  EXPECT_EQ(byName.err, Failed(replacementName, "I/O error 32."));
   EXPECT_EQ(ReadFile(replacementName), WorkedRegister());
 }
 
@@ -402,7 +416,7 @@ TEST_F(CommandLineProgramTest, TwoProgramsOnOneScriptNeverLeaveItHalfWritten) {
       const Outcome outcome = RunProgram({"-q", "-o", scriptPath, registerPath});
       if (outcome.exitCode == 0) {
         ++written;
-      } else if (outcome.exitCode == 1 && outcome.err.rfind("I/O error 32", 0) == 0) {
+      } else if (outcome.exitCode == 1 && outcome.err == Failed(scriptPath, "I/O error 32.")) {
         ++refused;
       } else {
         ++wrong;
@@ -493,7 +507,7 @@ TEST_F(AccessRightsTest, AnUnreadableRegisterIsRefused) {
   std::filesystem::permissions(registerPath, std::filesystem::perms::none);
   const Outcome outcome = RunUnprivileged({"-q", "-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(outcome.err, Failed(registerPath, "File access denied."));
 }
 
 TEST_F(AccessRightsTest, AScriptFolderWithoutWriteAccessIsRefused) {
@@ -503,7 +517,7 @@ TEST_F(AccessRightsTest, AScriptFolderWithoutWriteAccessIsRefused) {
   std::filesystem::permissions(folder.File("locked"), std::filesystem::perms::owner_all);
   const Outcome outcome = RunUnprivileged({"-q", "-o", folder.File("locked/MedicosAtivos.sql"), registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(outcome.err, Failed(folder.File("locked/MedicosAtivos.sql"), "File access denied."));
 }
 
 // With a process limit of one for the unprivileged user, the run writes the same script.
@@ -537,7 +551,7 @@ TEST_F(AccessRightsTest, AReadOnlyScriptIsRefusedAndLeftAsItWas) {
   std::filesystem::permissions(scriptPath, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
   const Outcome outcome = RunUnprivileged({"-q", "-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(outcome.err, Failed(scriptPath, "File access denied."));
   EXPECT_EQ(ReadFile(scriptPath), "earlier script");
   EXPECT_FALSE(FileExists(scriptPath + ".incompleto"));
 }
@@ -557,7 +571,7 @@ TEST_F(AccessRightsTest, AnotherUsersScriptInAStickyFolderIsRefusedAtOnce) {
   const Outcome outcome = RunUnprivileged({"-o", script, registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.out, "");  // no doctor was listed: the register was not read
-  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(outcome.err, Failed(script, "File access denied."));
   EXPECT_EQ(ReadFile(script), "earlier script");
   EXPECT_FALSE(FileExists(script + ".incompleto"));
 }
@@ -573,7 +587,7 @@ TEST_F(AccessRightsTest, AScriptWhoseOwnerCannotBeKeptIsRefusedAtOnce) {
   const Outcome outcome = RunUnprivileged({"-o", scriptPath, registerPath});
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "File access denied.\n");
+  EXPECT_EQ(outcome.err, Failed(scriptPath, "File access denied."));
   EXPECT_EQ(ReadFile(scriptPath), "earlier script");
   EXPECT_FALSE(FileExists(scriptPath + ".incompleto"));
 }

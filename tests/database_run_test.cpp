@@ -129,7 +129,7 @@ TEST_F(DatabaseRunTest, FailuresSayWhatFailedAndThatNothingWasLoaded) {
   };
   const Case cases[] = {
       {"busy", [](FakeFirebird& f) { f.startFailure = isc_lock_timeout; },
-       "another program is changing MEDICOS (waited 30 s); run the load again when it has finished"},
+       "another program is changing MEDICOS (waited 30 s): run the load again when it has finished"},
       {"refused doctor", [](FakeFirebird& f) { f.refusedCrm = "7"; },
        "the database refused the doctor on line 7 of the register (CRM 7):\nfake failure"},
       {"lost", [](FakeFirebird& f) { f.executesBeforeLoss = 0; }, "the connection to the database was lost"},

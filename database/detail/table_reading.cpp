@@ -68,6 +68,51 @@ std::string DeletingText() {
 
 }  // namespace
 
+ColumnSizes ReadColumnSizes(Connection& connection) {
+  Statement reading;
+  Status status;
+  const std::string text =
+      "SELECT CAST(TRIM(RF.RDB$FIELD_NAME) AS VARCHAR(63) CHARACTER SET OCTETS), F.RDB$CHARACTER_LENGTH "
+      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+      "WHERE RF.RDB$RELATION_NAME = '" + std::string(schema::Table) + "'";
+  if (!reading.Prepare(connection, text, status)) Fail(status);
+  struct {
+    ISC_SHORT length;
+    char bytes[63];
+  } name{};
+  ISC_LONG characters = 0;
+  ISC_SHORT nulls[2] = {};
+  alignas(XSQLDA) char storage[XSQLDA_LENGTH(2)] = {};
+  auto* columns = reinterpret_cast<XSQLDA*>(storage);
+  columns->version = SQLDA_VERSION1;
+  columns->sqln = 2;
+  columns->sqld = 2;
+  columns->sqlvar[0].sqltype = SQL_VARYING + 1;
+  columns->sqlvar[0].sqllen = sizeof name.bytes;
+  columns->sqlvar[0].sqldata = reinterpret_cast<char*>(&name);
+  columns->sqlvar[0].sqlind = &nulls[0];
+  columns->sqlvar[1].sqltype = SQL_LONG + 1;
+  columns->sqlvar[1].sqllen = sizeof characters;
+  columns->sqlvar[1].sqldata = reinterpret_cast<char*>(&characters);
+  columns->sqlvar[1].sqlind = &nulls[1];
+  if (Client().execute(status.Vector(), connection.Transaction(), reading.Handle(), SQL_DIALECT_V6, nullptr) != 0) {
+    Fail(status);
+  }
+  ColumnSizes sizes;
+  for (;;) {
+    const ISC_STATUS fetched = Client().fetch(status.Vector(), reading.Handle(), SQL_DIALECT_V6, columns);
+    if (fetched == 100) break;
+    if (fetched != 0) Fail(status);
+    if (nulls[1] < 0 || characters < 0) continue;
+    const std::string_view column(name.bytes, static_cast<std::size_t>(name.length));
+    const auto size = static_cast<std::uint64_t>(characters);
+    if (column == schema::CrmColumn) sizes.crm = size;
+    if (column == schema::NameColumn) sizes.name = size;
+    if (column == schema::SpecialityColumn) sizes.speciality = size;
+  }
+  return sizes;
+}
+
 void ReadTable(Connection& connection, TableRows& rows) {
   Statement reading;
   Status status;

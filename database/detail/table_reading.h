@@ -13,6 +13,17 @@
 // doctor of the register claimed, by each row's own identity.
 namespace database::detail {
 
+// How many characters each of MEDICOS's three columns holds; nothing for a column that is
+// not text (its values are converted, and the database says what it refuses).
+struct ColumnSizes {
+  std::optional<std::uint64_t> crm;
+  std::optional<std::uint64_t> name;
+  std::optional<std::uint64_t> speciality;
+};
+
+// The sizes of MEDICOS's columns, as the database's own tables describe them.
+ColumnSizes ReadColumnSizes(Connection& connection);
+
 // Reads every row of MEDICOS, as the load's transaction sees it, into `rows`. A value that
 // cannot be given in Windows-1252 in at most 200 bytes (or is missing) makes the row one
 // that no doctor of the register can match.

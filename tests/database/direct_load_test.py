@@ -62,8 +62,9 @@ class DirectLoadTest(LoadTestCase):
         database = self.database(name_length=10, extra_sql="INSERT INTO MEDICOS VALUES ('OLD', 'Old Row', 'X');\n")
         result = self.load(database, register, "--append")
         self.assert_nothing_loaded(result, database, [(b"OLD", b"Old Row", b"X")])
-        self.assertIn(b"the database refused the doctor on line 152 of the register (CRM 8'8):", result.stderr)
-        self.assertIn(b"string right truncation", result.stderr)
+        # Refused before it is sent, naming the column, its size, the value's length and the doctor.
+        self.assertIn(b"the column NOME of MEDICOS holds 10 characters, and the doctor on line 152 of the register "
+                      b"(CRM 8'8) has 24", result.stderr)
 
     def test_a_missing_table_is_met_before_the_register_is_read(self):
         database = self.database(extra_sql="DROP TABLE MEDICOS;\n")
@@ -104,7 +105,8 @@ class DirectLoadTest(LoadTestCase):
             "INSERT INTO CONSULTAS VALUES ('OLD');\n"))
         result = self.load(database, load_case.EXAMPLE, "--replace")
         self.assert_nothing_loaded(result, database, [(b"OLD", b"Old Row", b"Medicina")])
-        self.assertIn(b"1 doctor who left the register is still referred to by another table", result.stderr)
+        self.assertIn(b"MEDICOS was not changed: another table still refers to 1 of the doctors who left the register",
+                      result.stderr)
         self.assertIn(b"CRM OLD  Old Row", result.stderr)
         self.assertIn(b"FOREIGN KEY", result.stderr)
 
@@ -243,7 +245,7 @@ class DirectLoadTest(LoadTestCase):
         status, err, _ = self.load_with_password_file(database, self.password_file(b""))
         self.assertEqual(status, 1)
         self.assertNotIn(b"cannot be read", err)
-        self.assertIn(b"the user name and password were not accepted", err)
+        self.assertIn(b"the user SYSDBA and that password were not accepted", err)
         self.assertIn(NOTHING_LOADED, err)
 
     def test_a_password_on_the_command_line_is_refused(self):

@@ -123,8 +123,8 @@ class ReloadTest(LoadTestCase):
                                           "month.txt")
                     result = self.load(database, month, "--replace")
                     self.assertEqual(result.returncode, 1, result.stderr)
-                    self.assertIn(b"%d doctor" % referenced, result.stderr)
-                    self.assertIn(b"still referred to by another table", result.stderr)
+                    self.assertIn(b"another table still refers to %d of the doctors who left" % referenced,
+                                  result.stderr)
                     self.assertEqual(result.stderr.count(b"\n  CRM "), named)
                     crm, name = leaving[0][0]
                     self.assertIn(b"CRM " + crm + b"  " + name, result.stderr)
