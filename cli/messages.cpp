@@ -129,8 +129,7 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
 // Firebird's own account, where it adds to what failed.
 bool ShowsFirebirdsAccount(LoadFailure kind) {
   return kind != LoadFailure::ClientMissing && kind != LoadFailure::ClientNotFirebird &&
-         kind != LoadFailure::ClientTooOld && kind != LoadFailure::TableNotEmpty &&
-         kind != LoadFailure::ValueTooLong;
+         kind != LoadFailure::ClientTooOld && kind != LoadFailure::TableNotEmpty && kind != LoadFailure::ValueTooLong;
 }
 
 // What a file handed over as the register looks like, and what to do with it.
@@ -142,15 +141,19 @@ std::string LookAndAdvice(migration::RegisterLook look, database::LoadMode mode)
     case RegisterLook::Zip: return _("this is a ZIP file: unpack MEDICOS.TXT from it first");
     case RegisterLook::Compressed: return _("this is a compressed file: unpack MEDICOS.TXT from it first");
     case RegisterLook::Pdf:
-      return _("this is a PDF document, not the council's register: download the register's text file "
-               "(MEDICOS.TXT) from the council's site");
+      return _(
+          "this is a PDF document, not the council's register: download the register's text file "
+          "(MEDICOS.TXT) from the council's site");
     case RegisterLook::OfficeDocument:
-      return _("this is an office document (Word or Excel), not the council's register: use the text file "
-               "MEDICOS.TXT that the council publishes");
-    case RegisterLook::Binary: return _("this is not a text file (it is full of NUL bytes), not the council's register");
+      return _(
+          "this is an office document (Word or Excel), not the council's register: use the text file "
+          "MEDICOS.TXT that the council publishes");
+    case RegisterLook::Binary:
+      return _("this is not a text file (it is full of NUL bytes), not the council's register");
     case RegisterLook::NotARegister:
-      return _("this is not the council's register: none of its first lines has the register's columns (the CRM, "
-               "a TAB, the name, a TAB, the status)");
+      return _(
+          "this is not the council's register: none of its first lines has the register's columns (the CRM, "
+          "a TAB, the name, a TAB, the status)");
     case RegisterLook::NoActiveDoctor:
       return mode == database::LoadMode::Replace
                  ? _("this register has no active doctor (no line with the status ATIVO): replacing would leave "
@@ -186,42 +189,43 @@ std::string Filled(std::string_view pattern, std::initializer_list<std::string_v
 std::string UsageError(const std::string& error) { return WithProgram(error) + "\n" + Help(); }
 
 std::string Help() {
-  return _("Usage: migrar-medicos [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
-           "       migrar-medicos --database DATABASE [--user NAME] [--password-file FILE]\n"
-           "                      [--wait SECONDS] [--replace | --append] [--changes FILE]\n"
-           "                      [-q] [-o SCRIPT] [REGISTER]\n"
-           "Writes the load script of the active doctors of a council register (MEDICOS.TXT),\n"
-           "or loads them straight into the MEDICOS table of a Firebird database.\n"
-           "\n"
-           "  REGISTER             the council's register file; none, or -, reads standard input\n"
-           "  -o, --output FILE    write the script to FILE instead of the built-in path\n"
-           "  -q, --quiet          show neither the progress lines nor the completion message\n"
-           "      --database DB    load the doctors into MEDICOS of the Firebird database DB\n"
-           "                       (a file, host:path, host/port:path or inet://host:port/path)\n"
-           "                       in one transaction: all of them, or none if anything fails;\n"
-           "                       no script is written unless -o is given too\n"
-           "      --user NAME      the database user (default: ISC_USER)\n"
-           "      --password-file FILE\n"
-           "                       read the password from the first line of FILE (default:\n"
-           "                       ISC_PASSWORD; on a terminal, the program asks for it)\n"
-           "      --wait SECONDS   wait at most SECONDS (default 30) for another program that\n"
-           "                       is changing MEDICOS; 0: do not wait\n"
-           "      --replace        make MEDICOS hold exactly this register's active doctors:\n"
-           "                       rows a doctor still has stay as they are, the others go,\n"
-           "                       new doctors come in; without --database, the script\n"
-           "                       begins with \"Delete from MEDICOS;\"\n"
-           "      --append         add the doctors to a MEDICOS that already holds rows (a\n"
-           "                       load into a table with rows is refused without it)\n"
-           "      --changes FILE   list the doctors added (+) and removed (-) in FILE, one a\n"
-           "                       line: the sign, the CRM and the name, TAB-separated, in\n"
-           "                       Windows-1252 with CR LF, as the council's register\n"
-           "      --help           show this help and exit\n"
-           "      --version        show the version and exit\n"
-           "\n"
-           "Progress lines go to standard output in UTF-8; the completion message and\n"
-           "failures go to standard error. Exit status: 0 done, 1 the run failed, 2 bad usage,\n"
-           "3 the connection went while the database kept the load (whether it is in cannot be\n"
-           "known), 130, 143 or 129 stopped by Ctrl+C, a kill or a closed terminal.\n");
+  return _(
+      "Usage: migrar-medicos [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
+      "       migrar-medicos --database DATABASE [--user NAME] [--password-file FILE]\n"
+      "                      [--wait SECONDS] [--replace | --append] [--changes FILE]\n"
+      "                      [-q] [-o SCRIPT] [REGISTER]\n"
+      "Writes the load script of the active doctors of a council register (MEDICOS.TXT),\n"
+      "or loads them straight into the MEDICOS table of a Firebird database.\n"
+      "\n"
+      "  REGISTER             the council's register file; none, or -, reads standard input\n"
+      "  -o, --output FILE    write the script to FILE instead of the built-in path\n"
+      "  -q, --quiet          show neither the progress lines nor the completion message\n"
+      "      --database DB    load the doctors into MEDICOS of the Firebird database DB\n"
+      "                       (a file, host:path, host/port:path or inet://host:port/path)\n"
+      "                       in one transaction: all of them, or none if anything fails;\n"
+      "                       no script is written unless -o is given too\n"
+      "      --user NAME      the database user (default: ISC_USER)\n"
+      "      --password-file FILE\n"
+      "                       read the password from the first line of FILE (default:\n"
+      "                       ISC_PASSWORD; on a terminal, the program asks for it)\n"
+      "      --wait SECONDS   wait at most SECONDS (default 30) for another program that\n"
+      "                       is changing MEDICOS; 0: do not wait\n"
+      "      --replace        make MEDICOS hold exactly this register's active doctors:\n"
+      "                       rows a doctor still has stay as they are, the others go,\n"
+      "                       new doctors come in; without --database, the script\n"
+      "                       begins with \"Delete from MEDICOS;\"\n"
+      "      --append         add the doctors to a MEDICOS that already holds rows (a\n"
+      "                       load into a table with rows is refused without it)\n"
+      "      --changes FILE   list the doctors added (+) and removed (-) in FILE, one a\n"
+      "                       line: the sign, the CRM and the name, TAB-separated, in\n"
+      "                       Windows-1252 with CR LF, as the council's register\n"
+      "      --help           show this help and exit\n"
+      "      --version        show the version and exit\n"
+      "\n"
+      "Progress lines go to standard output in UTF-8; the completion message and\n"
+      "failures go to standard error. Exit status: 0 done, 1 the run failed, 2 bad usage,\n"
+      "3 the connection went while the database kept the load (whether it is in cannot be\n"
+      "known), 130, 143 or 129 stopped by Ctrl+C, a kill or a closed terminal.\n");
 }
 
 std::string FileFailed(const platform::FileError& failure, bool isTheScript) {
@@ -248,7 +252,8 @@ std::string FileFailed(const platform::FileError& failure, bool isTheScript) {
 std::string OutOfMemory() { return WithProgram(_("Out of memory.")); }
 
 std::string StandardOutputFailure(int errorCode) {
-  return WithProgram(_("standard output") + std::string(": ") + platform::WithClosingFullStop(FileErrorText(errorCode)));
+  return WithProgram(_("standard output") + std::string(": ") +
+                     platform::WithClosingFullStop(FileErrorText(errorCode)));
 }
 
 std::string LoadFailed(const database::LoadError& failure, const LoadContext& context) {
@@ -295,15 +300,14 @@ std::string LoadDone(const LoadContext& context, const database::LoadCounts& cou
            std::to_string(counts.removed) + " exclu\u00eddos, " + std::to_string(counts.unchanged) +
            " sem altera\u00e7\u00e3o.";
   }
-  std::string text = "Foram carregados " + std::to_string(counts.added) + " m\u00e9dicos na tabela MEDICOS de " +
-                     database + ".";
+  std::string text =
+      "Foram carregados " + std::to_string(counts.added) + " m\u00e9dicos na tabela MEDICOS de " + database + ".";
   if (rowsAtStart > 0) text += " Ela j\u00e1 tinha " + std::to_string(rowsAtStart) + " linhas, que ficaram.";
   return text;
 }
 
 std::string ChangesNotWritten(const platform::FileError& failure) {
-  return WithProgram(_("the load went in, but the list of changes could not be written:")) + "\n" +
-         FileFailed(failure);
+  return WithProgram(_("the load went in, but the list of changes could not be written:")) + "\n" + FileFailed(failure);
 }
 
 std::string PasswordPrompt(const std::string& user) {

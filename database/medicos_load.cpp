@@ -148,8 +148,8 @@ struct MedicosLoad::Session {
 
   char* SlotsOf(std::size_t row) { return slots.data() + row * SlotsPerRow * SlotSize; }
 
-  static void RefuseIfTooLong(std::string_view column, const std::optional<std::uint64_t>& size,
-                              std::string_view value, std::uint64_t registerLine, std::string_view crm) {
+  static void RefuseIfTooLong(std::string_view column, const std::optional<std::uint64_t>& size, std::string_view value,
+                              std::uint64_t registerLine, std::string_view crm) {
     if (size && value.size() > *size)
       throw LoadError::TooLong(std::string(column), *size, value.size(), registerLine, std::string(crm));
   }

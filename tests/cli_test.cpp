@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,7 +128,8 @@ TEST_F(CommandLineProgramTest, FailuresEndWithTheirTextAndExitOne) {
        "",
        Failed(noFolder + "/MedicosAtivos.sql", "Invalid filename. The folder " + noFolder +
                                                    " must exist, and the program does not make it: make it once "
-                                                   "with mkdir \"" + noFolder + "\".")},
+                                                   "with mkdir \"" +
+                                                   noFolder + "\".")},
       {{"-o", scriptPath, folder.Path()}, "", Failed(folder.Path(), "File access denied.")},
       {{"-o", scriptPath, scriptPath}, "", Failed(scriptPath, "I/O error 32.")},
       {{"-o", scriptPath}, "-", Failed("standard input", "I/O error 6.")},
@@ -144,15 +146,46 @@ TEST_F(CommandLineProgramTest, FailuresEndWithTheirTextAndExitOne) {
   }
 }
 
+bool LocaleInstalled(const std::string& name) {
+  return std::system(("locale -a 2>/dev/null | grep -qix '" + name + "'").c_str()) == 0;
+}
+
+// The program speaks the user's language; under English and the C locale its texts are
+// the clinic's desktops' own, verbatim, as scripts that read them expect.
+TEST_F(CommandLineProgramTest, FailuresAreSaidInTheUsersLanguage) {
+  if (!LocaleInstalled("pt_BR.utf8")) GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed (./dev setup makes it)";
+  const std::string missing = folder.File("missing.txt");
+  struct Case {
+    std::vector<std::string> environment;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"LANG=pt_BR.UTF-8", "LC_ALL=", "LANGUAGE="}, Failed(missing, "Arquivo n\u00e3o encontrado.")},
+      {{"LANG=C.UTF-8", "LC_ALL=", "LANGUAGE=pt_BR"}, Failed(missing, "Arquivo n\u00e3o encontrado.")},
+      {{"LANG=pt_BR.UTF-8", "LC_ALL=C", "LANGUAGE="}, Failed(missing, "File not found.")},
+      {{"LANG=C", "LC_ALL=", "LANGUAGE="}, Failed(missing, "File not found.")},
+      {{"LANG=en_US.UTF-8", "LC_ALL=", "LANGUAGE="}, Failed(missing, "File not found.")},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunProgram({"-q", "-o", scriptPath, missing}, "", c.environment);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, c.err) << c.environment[0] << " " << c.environment[2];
+  }
+  const Outcome help = RunProgram({"--help"}, "", {"LANG=pt_BR.UTF-8", "LC_ALL=", "LANGUAGE="});
+  EXPECT_EQ(help.out.rfind("Uso: migrar-medicos", 0), 0u);
+  const Outcome usage = RunProgram({"--bogus"}, "", {"LANG=pt_BR.UTF-8", "LC_ALL=", "LANGUAGE="});
+  EXPECT_EQ(usage.err.rfind("migrar-medicos: op\u00e7\u00e3o desconhecida: --bogus\nUso:", 0), 0u) << usage.err;
+}
+
 TEST_F(CommandLineProgramTest, DefaultScriptGoesToTheDrovanteFolderOfHome) {
   WriteFile(registerPath, WorkedRegister());
   const Outcome missingFolder = RunProgram({registerPath}, "", {"HOME=" + folder.Path()});
   EXPECT_EQ(missingFolder.exitCode, 1);
   const std::string drovante = folder.File("Drovante");
-  EXPECT_EQ(missingFolder.err, Failed(drovante + "/MedicosAtivos.sql",
-                                      "Invalid filename. The folder " + drovante +
-                                          " must exist, and the program does not make it: make it once with mkdir \"" +
-                                          drovante + "\"."));
+  EXPECT_EQ(missingFolder.err,
+            Failed(drovante + "/MedicosAtivos.sql",
+                   "Invalid filename. The folder " + drovante +
+                       " must exist, and the program does not make it: make it once with mkdir \"" + drovante + "\"."));
 
   std::filesystem::create_directory(folder.File("Drovante"));
   const Outcome outcome = RunProgram({registerPath}, "", {"HOME=" + folder.Path()});

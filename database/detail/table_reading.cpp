@@ -74,7 +74,8 @@ ColumnSizes ReadColumnSizes(Connection& connection) {
   const std::string text =
       "SELECT CAST(TRIM(RF.RDB$FIELD_NAME) AS VARCHAR(63) CHARACTER SET OCTETS), F.RDB$CHARACTER_LENGTH "
       "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-      "WHERE RF.RDB$RELATION_NAME = '" + std::string(schema::Table) + "'";
+      "WHERE RF.RDB$RELATION_NAME = '" +
+      std::string(schema::Table) + "'";
   if (!reading.Prepare(connection, text, status)) Fail(status);
   struct {
     ISC_SHORT length;

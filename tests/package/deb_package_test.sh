@@ -18,9 +18,13 @@ check "lintian finds no error" "0" "${PIPESTATUS[0]}"
 dpkg-deb -x "$package" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/migrar-medicos.desktop"
 check "the menu entry is valid" "0" "$?"
-for page in migrar-medicos MigrarMedicos; do
-  check "manual page $page" "0" "$(man -l "$work/root/usr/share/man/man1/$page.1.gz" >/dev/null 2>&1; echo $?)"
+for page in man1/migrar-medicos man1/MigrarMedicos pt_BR/man1/migrar-medicos; do
+  check "manual page $page" "0" "$(man -l "$work/root/usr/share/man/$page.1.gz" >/dev/null 2>&1; echo $?)"
 done
+check "the package recommends Firebird's client" "yes" \
+  "$(dpkg-deb -f "$package" Recommends | grep -q libfbclient2 && echo yes)"
+check "the Portuguese catalogue is installed" "yes" \
+  "$([ -s "$work/root/usr/share/locale/pt_BR/LC_MESSAGES/migrar-medicos.mo" ] && echo yes)"
 "$built" -q -o "$work/expected.sql" "$example"
 
 if dpkg-query -W -f='${Status}' migrar-medicos 2>/dev/null | grep -q 'install ok installed'; then
@@ -36,6 +40,10 @@ fi
 
 "$program" -q -o "$work/installed.sql" "$example"
 check "the installed program runs" "0" "$?"
+if [ "${installed:-}" = yes ] && locale -a 2>/dev/null | grep -qix pt_br.utf8; then
+  check "the installed program speaks Portuguese" "migrar-medicos: $work/none.txt: Arquivo não encontrado." \
+    "$(LANGUAGE= LC_ALL= LANG=pt_BR.UTF-8 "$program" -q -o "$work/x.sql" "$work/none.txt" 2>&1)"
+fi
 check_same_file "the installed program's script is the build's" "$work/installed.sql" "$work/expected.sql"
 
 if [ "${installed:-}" = yes ]; then

@@ -19,11 +19,14 @@ run_exe() {
   err=$(tr -d '\r' <"$work/err")
 }
 
+# failed ABOUT TEXT: what the program says of a failure about the file ABOUT (a Linux path).
+failed() { printf 'migrar-medicos: %s: %s' "$(windows_path "$1")" "$2"; }
+
 cp "$example" "$work/MEDICOS.TXT"
 script="$work/MedicosAtivos.sql"
 
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")"
-check "missing register" "1 File not found." "$status $err"
+check "missing register" "1 $(failed "$work/missing.txt" "File not found.")" "$status $err"
 check "missing register with no earlier script leaves none" "no" "$([ -e "$script" ] && echo yes || echo no)"
 
 # A failed run leaves the script of the run before it as it was, and nothing beside it.
@@ -33,23 +36,27 @@ check "a failed run keeps the earlier script" "earlier script" "$(tr -d '\r' <"$
 check "a failed run leaves no replacement behind" "no" "$([ -e "$script.incompleto" ] && echo yes || echo no)"
 
 run_exe -q -o "$(windows_path "$work/no-folder/MedicosAtivos.sql")" "$(windows_path "$work/MEDICOS.TXT")"
-check "missing script folder" "1 Invalid filename." "$status $err"
+check "missing script folder" "1 $(failed "$work/no-folder/MedicosAtivos.sql" "Invalid filename.")" \
+  "$status ${err%% The folder*}"
+check "missing script folder: how to make it" \
+  "The folder $(windows_path "$work/no-folder") must exist, and the program does not make it: make it once with mkdir \"$(windows_path "$work/no-folder")\"." \
+  "The folder${err#* The folder}"
 
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work")"
-check "folder as register" "1 File access denied." "$status $err"
+check "folder as register" "1 $(failed "$work" "File access denied.")" "$status $err"
 
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$script")"
-check "script as register" "1 I/O error 32." "$status $err"
+check "script as register" "1 $(failed "$script" "I/O error 32.")" "$status $err"
 
 # The register is never the script the run writes, whether handed over as standard input
 # or named as the script's replacement; both stay as they were.
 cp "$example" "$script"
 "$wine_run" "$exe" -q -o "$(windows_path "$script")" - <"$script" >/dev/null 2>"$work/err"
-check "script as standard input" "1 I/O error 32." "$? $(tr -d '\r' <"$work/err")"
+check "script as standard input" "1 migrar-medicos: standard input: I/O error 32." "$? $(tr -d '\r' <"$work/err")"
 check_same_file "script as standard input: the script stays" "$script" "$example"
 cp "$example" "$script.incompleto"
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$script.incompleto")"
-check "script's replacement as register" "1 I/O error 32." "$status $err"
+check "script's replacement as register" "1 $(failed "$script.incompleto" "I/O error 32.")" "$status $err"
 check_same_file "script's replacement as register: the register stays" "$script.incompleto" "$example"
 rm -f "$script.incompleto"
 
@@ -57,7 +64,7 @@ rm -f "$script.incompleto"
 printf 'earlier script\r\n' >"$script"
 chmod 444 "$script"
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/MEDICOS.TXT")"
-check "read-only script" "1 File access denied." "$status $err"
+check "read-only script" "1 $(failed "$script" "File access denied.")" "$status $err"
 check "read-only script stays" "earlier script" "$(tr -d '\r' <"$script")"
 chmod 644 "$script"
 
@@ -70,7 +77,7 @@ writer=$!
 first=$!
 for _ in $(seq 1 40); do [ -e "$script.incompleto" ] && break; sleep 0.1; done
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/MEDICOS.TXT")"
-check "second run while the first works" "1 I/O error 32." "$status $err"
+check "second run while the first works" "1 $(failed "$script" "I/O error 32.")" "$status $err"
 wait "$first"
 check "first run succeeds" "0 " "$? $(tr -d '\r' <"$work/first-err")"
 wait "$writer"
@@ -90,7 +97,11 @@ check "no script without the client" "no" "$([ -e "$work/loaded.sql" ] && echo y
 
 long_name=$(printf 'x%.0s' $(seq 1 300))
 run_exe -q -o "$(windows_path "$script")" "$long_name"
-check "over-long register path" "1 Invalid filename." "$status $err"
+check "over-long register path" "1 migrar-medicos: $long_name: Invalid filename." "$status $err"
+
+# The program speaks the user's interface language; English is the clinic's texts verbatim.
+LANG=pt_BR.UTF-8 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")"
+check "a Portuguese desktop reads Portuguese" "1 $(failed "$work/missing.txt" "Arquivo não encontrado.")" "$status $err"
 
 # Worked runs: the same script as the Linux program, byte for byte.
 registers=("$work/MEDICOS.TXT")
