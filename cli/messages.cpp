@@ -231,6 +231,13 @@ std::string Help() {
 std::string FileFailed(const platform::FileError& failure, bool isTheScript) {
   std::string text = std::string(Program);
   if (!failure.Subject().empty()) text += SubjectOf(failure) + ": ";
+  if (failure.Line() > 0) {
+    return text +
+           Filled(_("line %s holds a character that Windows-1252 lacks (%s): the register was saved as "
+                    "UTF-8; save it again as Windows-1252 (ANSI), or take the council's file as it came"),
+                  {std::to_string(failure.Line()), failure.Character()}) +
+           ".";
+  }
   text += FileErrorText(failure.Code());
   if (!failure.InTheWay().empty()) text += ": " + Shown(failure.InTheWay());
   if (!failure.Owner().empty()) {

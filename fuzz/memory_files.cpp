@@ -186,8 +186,9 @@ int UnlinkAt(int folder, const char* name, int) {
   return disk.files.erase(InFolder(folder, name)) == 1 ? 0 : Failed(ENOENT);
 }
 
-// There are no links.
+// There are no links, and no system folders.
 ssize_t ReadLinkAt(int, const char*, char*, size_t) { return Failed(EINVAL); }
+int IsProcFolder(int) { return 0; }
 
 }  // namespace
 
@@ -213,6 +214,7 @@ MemoryFiles::MemoryFiles() {
       .renameat = &RenameAt,
       .unlinkat = &UnlinkAt,
       .readlinkat = &ReadLinkAt,
+      .isProcFolder = &IsProcFolder,
   };
 }
 

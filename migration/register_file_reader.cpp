@@ -27,7 +27,11 @@ DoctorRecord SplitRegisterLine(std::string_view line) {
 
 // ---------------------------------------------------------------- reader
 
-void RegisterFileReader::Open(const std::string& path) { file_.Open(path); }
+// A register that an editor saved as UTF-8 reads as the council's Windows-1252 file would.
+void RegisterFileReader::Open(const std::string& path) {
+  file_.Open(path);
+  file_.ReadUtf8AsWindows1252();
+}
 
 bool RegisterFileReader::AtEnd() {
   const std::string_view ahead = file_.Buffered();

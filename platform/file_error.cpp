@@ -24,6 +24,15 @@ FileError::FileError(int errorCode, const std::string& fileName, const std::stri
       inTheWay_(fileName),
       owner_(ownerName) {}
 
+// The window shows the text: it names the line and the character too.
+FileError FileError::Untranslatable(std::uint64_t line, std::string character) {
+  FileError failure(code::NoUnicodeTranslation, "line " + std::to_string(line) + " (" + character + ")");
+  failure.inTheWay_.clear();
+  failure.line_ = line;
+  failure.character_ = std::move(character);
+  return failure;
+}
+
 void ThrowFileError(int errorCode) { throw FileError(errorCode); }
 
 void ThrowFileError(int errorCode, const std::string& fileName) { throw FileError(errorCode, fileName); }

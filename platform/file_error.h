@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,8 @@ inline constexpr int InvalidHandle = 6;
 inline constexpr int SharingViolation = 32;
 inline constexpr int BrokenPipe = 109;
 inline constexpr int DiskFull = 112;
+// A character that the code page lacks: a register saved as UTF-8 holding one.
+inline constexpr int NoUnicodeTranslation = 1113;
 inline constexpr int DeviceError = 1117;
 }  // namespace code
 
@@ -43,6 +46,11 @@ class FileError : public std::runtime_error {
   // user who left it there; empty when none.
   const std::string& InTheWay() const noexcept { return inTheWay_; }
   const std::string& Owner() const noexcept { return owner_; }
+  // A file read as UTF-8 that holds a character the code page lacks (code 1113): its line
+  // (from 1) and the character ("U+0141", or "bytes that are not UTF-8"); 0 and empty otherwise.
+  static FileError Untranslatable(std::uint64_t line, std::string character);
+  std::uint64_t Line() const noexcept { return line_; }
+  const std::string& Character() const noexcept { return character_; }
   // Names the file the failure is about, unless a file was named already.
   void About(const std::string& subject) {
     if (subject_.empty()) subject_ = subject;
@@ -53,6 +61,8 @@ class FileError : public std::runtime_error {
   std::string subject_;
   std::string inTheWay_;
   std::string owner_;
+  std::uint64_t line_ = 0;
+  std::string character_;
 };
 
 // How a failure of the standard input names it.

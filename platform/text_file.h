@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/detail/native_file.h"
+
+namespace platform::detail {
+class Utf8ToWindows1252;
+}
 
 namespace platform {
 
@@ -25,6 +30,11 @@ class InputTextFile {
 
   // Opens an existing file; an empty path is the process's standard input.
   void Open(const std::string& path);
+  // From the first read on, a file saved as UTF-8 (a byte-order mark, or a first read of
+  // valid UTF-8 holding a character of more than one byte) is read as the Windows-1252
+  // bytes of its characters, without its mark; a character Windows-1252 lacks fails with
+  // code 1113, naming its line. Other files are read as they are.
+  void ReadUtf8AsWindows1252() { utf8_ = Utf8::Undecided; }
   // The bytes read but not yet consumed, reading more when none are left;
   // empty only at the physical end of the file.
   std::string_view Buffered() {
@@ -39,6 +49,8 @@ class InputTextFile {
 
  private:
   void ReadMore();
+  void ReadUtf8();
+  void DecideUtf8(bool last);
 
   native::File file_ = 0;
   std::string name_;  // what a failure is about: the path, or the standard input
@@ -48,6 +60,10 @@ class InputTextFile {
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  enum class Utf8 { AsItIs, Undecided, Converted } utf8_ = Utf8::AsItIs;
+  std::unique_ptr<detail::Utf8ToWindows1252> converter_;
+  std::string heldBack_;           // undecided: the bytes from the first that is not ASCII
+  std::uint64_t bytesPassed_ = 0;  // undecided: the ASCII bytes passed as they are
 };
 
 // A file written as bytes through a buffer. A file on disk is replaced whole or not at

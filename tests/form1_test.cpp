@@ -91,6 +91,18 @@ TEST_F(Form1Test, AFailureShowsItsTextWithAFullStopAndTheFormGoesOn) {
   EXPECT_EQ(face.calls.back().rfind("completion: ", 0), 0u);
 }
 
+// The window too: a register saved as UTF-8 shows and loads as the council's file.
+TEST_F(Form1Test, ARegisterSavedAsUtf8ShowsAsTheCouncilsFile) {
+  WriteFile(folder.File("MEDICOS.TXT"),
+            "\xEF\xBB\xBF"
+            "9\tx JOS\xC3\x89 ANT\xC3\x94NIO\tATIVO\tBH\r\n");
+  face.edit1 = folder.File("MEDICOS.TXT");
+  form.BitBtn1Click();
+  ASSERT_EQ(face.calls.size(), 4u);
+  EXPECT_EQ(face.calls[1], "Memo1: 00001 -> CRM: 9   Nome: Jose Antonio");
+  EXPECT_EQ(testing_support::ReadFile(Script()), testing_support::Statement("9", "Jose Antonio") + "Commit work;\r\n");
+}
+
 TEST_F(Form1Test, AnEmptyListIsShownEmptyAfterAWholeRun) {
   WriteFile(folder.File("MEDICOS.TXT"), "1\txANA\tFALECIDO\t\r\n");
   face.edit1 = folder.File("MEDICOS.TXT");

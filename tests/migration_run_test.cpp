@@ -76,6 +76,21 @@ TEST_F(MigrationRunTest, AgreesWithThePlainReferenceOfTheRules) {
   }
 }
 
+// A register an editor saved as UTF-8, with or without a byte-order mark, gives the
+// same list and the same script as the council's Windows-1252 file.
+TEST_F(MigrationRunTest, ARegisterSavedAsUtf8RunsAsTheCouncilsFile) {
+  const std::string windows1252 = "9\tx DR. JOS\xC9 D'\xC1VILA CONCEI\xC7\xC3O\tATIVO\tBH\r\n";
+  const std::string utf8 = "9\tx DR. JOS\xC3\x89 D'\xC3\x81VILA CONCEI\xC3\x87\xC3\x83O\tATIVO\tBH\r\n";
+  MigrationRun(Register(windows1252), services, scriptPath);
+  const std::string script = ReadFile(scriptPath);
+  const ProgressList list = services.progressList;
+  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    MigrationRun(Register(mark + utf8), services, scriptPath);
+    EXPECT_EQ(ReadFile(scriptPath), script);
+    EXPECT_EQ(services.progressList, list);
+  }
+}
+
 TEST_F(MigrationRunTest, NoActiveDoctorGivesOnlyTheCommit) {
   MigrationRun(Register("1\txANA\tINATIVO\t\r\n2\txBIA\tativo\t\r\n3\txCAIO\t ATIVO\t\r\n"), services, scriptPath);
   EXPECT_TRUE(services.progressList.empty());

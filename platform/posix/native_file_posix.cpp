@@ -175,6 +175,10 @@ namespace {
 
 constexpr int MostLinksFollowed = 40;  // as the system's own limit
 
+// Whether the folder is one of the system's own (/proc), whose links only the system
+// makes and only the system can follow.
+bool InTheSystemsOwnFiles(int folder) { return Os().isProcFolder(folder) == 1; }
+
 // A folder held while the path is followed, and its path as followed, for messages.
 struct HeldFolder {
   int fd = -1;
@@ -274,7 +278,9 @@ class PathWalk {
 
  private:
   void Step(const std::string& name) {
-    const int next = Os().openat(folder_.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    // The system's own links (/proc/self, /proc/self/fd/1) are followed by the system.
+    const int follow = InTheSystemsOwnFiles(folder_.fd) ? 0 : O_NOFOLLOW;
+    const int next = Os().openat(folder_.fd, name.c_str(), O_PATH | follow | O_CLOEXEC, 0);
     if (next < 0) ThrowFileError(errno == ENOENT ? code::PathNotFound : posix::WindowsCodeFromErrno(errno, nullptr));
     HeldFolder held(next, folder_.PathOf(name));
     struct stat status {};
@@ -310,6 +316,14 @@ int OpenScript(PathWalk& walk, bool& created) {
   walk.ToLastFolder();
   for (;;) {
     const char* name = walk.LastName().c_str();
+    // A link of the system's own (/dev/stdout's /proc/self/fd/1) names an open file that no
+    // path reaches: the system follows it.
+    if (InTheSystemsOwnFiles(walk.Folder().fd)) {
+      created = false;
+      const int fd = Os().openat(walk.Folder().fd, name, O_WRONLY | O_CLOEXEC, 0);
+      if (fd < 0) ThrowFileError(posix::WindowsCodeFromErrno(errno, walk.Folder().PathOf(name).c_str()));
+      return fd;
+    }
     int fd = Os().openat(walk.Folder().fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = Os().openat(walk.Folder().fd, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);

@@ -1,7 +1,9 @@
 #include "platform/posix/system_calls.h"
 
 #include <acl/libacl.h>
+#include <linux/magic.h>
 #include <sys/acl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +34,11 @@ int CopyAccessList(int from, int to) {
   return result;
 }
 
+int IsProcFolder(int folder) {
+  struct statfs system {};
+  return ::fstatfs(folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC ? 1 : 0;
+}
+
 SystemCalls RealCalls() {
   return SystemCalls{
       .open = &OpenFile,
@@ -53,6 +60,7 @@ SystemCalls RealCalls() {
       .renameat = &::renameat,
       .unlinkat = &::unlinkat,
       .readlinkat = &::readlinkat,
+      .isProcFolder = &IsProcFolder,
   };
 }
 

@@ -34,6 +34,8 @@ struct SystemCalls {
   int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
   int (*unlinkat)(int folder, const char* name, int flags);
   ssize_t (*readlinkat)(int folder, const char* name, char* target, size_t size);
+  // 1 when the open folder is on the system's process file system (/proc), else 0.
+  int (*isProcFolder)(int folder);
 };
 
 // The calls in force; the real ones unless a test replaced some.

@@ -1,0 +1,119 @@
+// A register saved as UTF-8 by an editor reads as the council's Windows-1252 file would.
+#include "platform/detail/utf8_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/file_error.h"
+#include "platform/text_file.h"
+#include "tests/support/test_support.h"
+
+namespace platform {
+namespace {
+
+using detail::FirstRead;
+using detail::KindOfFirstRead;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+TEST(Utf8ReadingTest, TheFirstReadTellsWhetherTheFileIsUtf8) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    FirstRead kind;
+  };
+  const Case cases[] = {
+      {"the council's file, accented capitals", "301\tx JOS\xC9 ANT\xD4NIO\tATIVO\r\n", FirstRead::Windows1252},
+      {"plain ASCII", "301\tx JOSE\tATIVO\r\n", FirstRead::Windows1252},
+      {"empty", "", FirstRead::Windows1252},
+      {"UTF-8 with accents", "301\tx JOS\xC3\x89\tATIVO\r\n", FirstRead::Utf8},
+      {"UTF-8 cut inside its last character", "301\tx JOS\xC3", FirstRead::Windows1252},
+      {"UTF-8 cut inside a later character", "x \xC3\x89 \xE2\x82", FirstRead::Utf8},
+      {"a byte-order mark", "\xEF\xBB\xBF" "301\tx JOSE", FirstRead::Utf8WithMark},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", FirstRead::Utf8WithMark},
+      {"a too long form", "x \xC0\xA9", FirstRead::Windows1252},
+      {"a surrogate", "x \xED\xA0\x80", FirstRead::Windows1252},
+      {"a Windows-1252 byte after valid UTF-8", "\xC3\x89 \xC9 ", FirstRead::Windows1252},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KindOfFirstRead(c.bytes), c.kind) << c.what;
+}
+
+std::string ReadWhole(const std::string& path) {
+  InputTextFile file;
+  file.Open(path);
+  file.ReadUtf8AsWindows1252();
+  std::string read;
+  for (std::string_view ahead = file.Buffered(); !ahead.empty(); ahead = file.Buffered()) {
+    read += ahead;
+    file.Consume(ahead.size());
+  }
+  file.Close();
+  return read;
+}
+
+// Every character of Windows-1252 (the euro sign, curly quotes, accented letters), in
+// reads of every size: the same bytes as the council's file.
+TEST(Utf8ReadingTest, AUtf8FileReadsAsItsWindows1252Bytes) {
+  TempFolder folder;
+  const std::string windows1252 = "301\tx JOS\xC9 D'\xC1VILA \x80 \x93x\x94 \xE7\xE3o\tATIVO\r\n302\tx \xD4\tATIVO\r\n";
+  const std::string utf8 = "301\tx JOS\xC3\x89 D'\xC3\x81VILA \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D \xC3\xA7\xC3\xA3o"
+                           "\tATIVO\r\n302\tx \xC3\x94\tATIVO\r\n";
+  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    WriteFile(folder.File("MEDICOS.TXT"), mark + utf8);
+    EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), windows1252);
+#if !defined(_WIN32)
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+      testing_support::FileFaults faults;
+      faults.ShortReads(piece);
+      EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), windows1252) << piece;
+    }
+#endif
+  }
+  // A Windows-1252 file is read as it is.
+  WriteFile(folder.File("MEDICOS.TXT"), windows1252);
+  EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), windows1252);
+}
+
+// `count` plain lines of twenty bytes.
+std::string Lines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += "1234\tx JOSE SILVA\tA\r\n";
+  return lines;
+}
+
+TEST(Utf8ReadingTest, ACharacterWindows1252LacksFailsNamingItsLine) {
+  TempFolder folder;
+  struct Case {
+    const char* what;
+    std::string content;
+    std::uint64_t line;
+    std::string character;
+  };
+  const Case cases[] = {
+      {"a Polish capital", "1\tx \xC3\x89\r\n2\tx ANA\r\n3\tx \xC5\x81UKASZ\r\n", 3, "U+0141"},
+      {"an emoji", "1\tx \xC3\x89 \xF0\x9F\x98\x80\r\n", 1, "U+1F600"},
+      // In a later read than the first, which decided that the file is UTF-8.
+      {"a Windows-1252 byte later on", "1\tx \xC3\x89\r\n" + Lines(15000) + "2\tx \xC9\r\n", 15002,
+       "bytes that are not UTF-8"},
+      {"a character cut by the file's end", "1\tx \xC3\x89\r\n2\tx \xC3", 2, "bytes that are not UTF-8"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(folder.File("MEDICOS.TXT"), c.content);
+    try {
+      ReadWhole(folder.File("MEDICOS.TXT"));
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const FileError& failure) {
+      EXPECT_EQ(failure.Code(), code::NoUnicodeTranslation) << c.what;
+      EXPECT_EQ(failure.Line(), c.line) << c.what;
+      EXPECT_EQ(failure.Character(), c.character) << c.what;
+      EXPECT_EQ(failure.Subject(), folder.File("MEDICOS.TXT")) << c.what;
+      EXPECT_EQ(std::string(failure.what()),
+                "I/O error 1113: line " + std::to_string(c.line) + " (" + c.character + ")")
+          << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
