@@ -95,6 +95,12 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
       return Filled(_("cannot connect to the database %s: the user %s and that password were not accepted "
                       "(a wrong password and an unknown user read alike)"),
                     {database, context.user.empty() ? _("given") : context.user});
+    case LoadFailure::DatabaseNameUntranslatable:
+      return Filled(_("cannot connect to the database %s: Firebird cannot take its name's accented characters in "
+                      "this system's language settings: run the program with a UTF-8 locale (LANG=pt_BR.UTF-8), "
+                      "or give the database an alias without accents in Firebird's databases.conf and name the "
+                      "alias"),
+                    {database});
     case LoadFailure::TableUnusable:
       return _("the database cannot take the doctors: MEDICOS (CRM, NOME, ESPECIALIDADE) is needed");
     case LoadFailure::NoRights:

@@ -17,6 +17,7 @@ const char* LoadFailureName(LoadFailure kind) {
     case LoadFailure::ClientTooOld: return "client library too old";
     case LoadFailure::CannotConnect: return "cannot connect";
     case LoadFailure::LoginRefused: return "login refused";
+    case LoadFailure::DatabaseNameUntranslatable: return "database name untranslatable";
     case LoadFailure::TableUnusable: return "table unusable";
     case LoadFailure::NoRights: return "no rights";
     case LoadFailure::TableBusy: return "table busy";

@@ -10,22 +10,23 @@
 namespace database {
 
 enum class LoadFailure {
-  ClientMissing,      // no Firebird client library where Firebird's tools look
-  ClientNotFirebird,  // the library named is not Firebird's client
-  ClientTooOld,       // Firebird's client, but without a function a load needs
-  CannotConnect,      // the database cannot be reached or opened
-  LoginRefused,       // the user name or password is not accepted
-  TableUnusable,      // MEDICOS, or one of its three columns, is not there
-  NoRights,           // the user may not read, insert or delete in MEDICOS
-  TableBusy,          // another program kept MEDICOS for longer than the load waits
-  TableNotEmpty,      // a load that would add to rows already there, without being told to
-  ValueTooLong,       // a doctor's value, or every row's speciality, is longer than its column
-  RowsReferenced,     // rows to be deleted are still referenced by another table
-  DoctorRefused,      // the database refused one doctor's row
-  Stopped,            // the database ended the load (its own failure, not one doctor's)
-  ConnectionLost,     // the connection went before the commit was asked for
-  NotKept,            // the database refused the commit: nothing was loaded
-  CommitUnknown,      // the connection went during the commit: the outcome cannot be known
+  ClientMissing,               // no Firebird client library where Firebird's tools look
+  ClientNotFirebird,           // the library named is not Firebird's client
+  ClientTooOld,                // Firebird's client, but without a function a load needs
+  CannotConnect,               // the database cannot be reached or opened
+  LoginRefused,                // the user name or password is not accepted
+  DatabaseNameUntranslatable,  // the database's name holds characters Firebird cannot take here
+  TableUnusable,               // MEDICOS, or one of its three columns, is not there
+  NoRights,                    // the user may not read, insert or delete in MEDICOS
+  TableBusy,                   // another program kept MEDICOS for longer than the load waits
+  TableNotEmpty,               // a load that would add to rows already there, without being told to
+  ValueTooLong,                // a doctor's value, or every row's speciality, is longer than its column
+  RowsReferenced,              // rows to be deleted are still referenced by another table
+  DoctorRefused,               // the database refused one doctor's row
+  Stopped,                     // the database ended the load (its own failure, not one doctor's)
+  ConnectionLost,              // the connection went before the commit was asked for
+  NotKept,                     // the database refused the commit: nothing was loaded
+  CommitUnknown,               // the connection went during the commit: the outcome cannot be known
 };
 
 // A load that failed. Unless it is CommitUnknown, nothing of it stays in the table.

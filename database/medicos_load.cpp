@@ -9,6 +9,7 @@
 #include "database/detail/row_block.h"
 #include "database/detail/table_reading.h"
 #include "database/detail/table_rows.h"
+#include "platform/code_page.h"
 #include "schema/medicos_row.h"
 
 namespace database {
@@ -38,6 +39,10 @@ std::string ConnectionParameters(const LoadSettings& settings) {
   if (!settings.user.empty()) add(isc_dpb_user_name, settings.user);
   if (settings.password) add(isc_dpb_password, *settings.password);
   add(isc_dpb_lc_ctype, "WIN1252");
+  // The database's name is given in UTF-8 (see Session), whatever the connection's
+  // character set, so that a path with accents reaches the file.
+  parameters += static_cast<char>(isc_dpb_utf8_filename);
+  parameters += static_cast<char>(0);
   return parameters;
 }
 
@@ -144,7 +149,9 @@ struct MedicosLoad::Session {
   RowBlock tail;    // the doctors after the last full block
 
   Session(const LoadSettings& settings, ChangeObserver* observer)
-      : connection(settings.database, ConnectionParameters(settings)), mode(settings.mode), changes(observer) {}
+      : connection(platform::Utf8FromFileName(settings.database), ConnectionParameters(settings)),
+        mode(settings.mode),
+        changes(observer) {}
 
   char* SlotsOf(std::size_t row) { return slots.data() + row * SlotsPerRow * SlotSize; }
 

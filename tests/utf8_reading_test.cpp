@@ -30,7 +30,10 @@ TEST(Utf8ReadingTest, TheFirstReadTellsWhetherTheFileIsUtf8) {
       {"UTF-8 with accents", "301\tx JOS\xC3\x89\tATIVO\r\n", FirstRead::Utf8},
       {"UTF-8 cut inside its last character", "301\tx JOS\xC3", FirstRead::Windows1252},
       {"UTF-8 cut inside a later character", "x \xC3\x89 \xE2\x82", FirstRead::Utf8},
-      {"a byte-order mark", "\xEF\xBB\xBF" "301\tx JOSE", FirstRead::Utf8WithMark},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "301\tx JOSE",
+       FirstRead::Utf8WithMark},
       {"a byte-order mark alone", "\xEF\xBB\xBF", FirstRead::Utf8WithMark},
       {"a too long form", "x \xC0\xA9", FirstRead::Windows1252},
       {"a surrogate", "x \xED\xA0\x80", FirstRead::Windows1252},
@@ -57,8 +60,9 @@ std::string ReadWhole(const std::string& path) {
 TEST(Utf8ReadingTest, AUtf8FileReadsAsItsWindows1252Bytes) {
   TempFolder folder;
   const std::string windows1252 = "301\tx JOS\xC9 D'\xC1VILA \x80 \x93x\x94 \xE7\xE3o\tATIVO\r\n302\tx \xD4\tATIVO\r\n";
-  const std::string utf8 = "301\tx JOS\xC3\x89 D'\xC3\x81VILA \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D \xC3\xA7\xC3\xA3o"
-                           "\tATIVO\r\n302\tx \xC3\x94\tATIVO\r\n";
+  const std::string utf8 =
+      "301\tx JOS\xC3\x89 D'\xC3\x81VILA \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D \xC3\xA7\xC3\xA3o"
+      "\tATIVO\r\n302\tx \xC3\x94\tATIVO\r\n";
   for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
     WriteFile(folder.File("MEDICOS.TXT"), mark + utf8);
     EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), windows1252);

@@ -7,7 +7,11 @@ namespace database::detail {
 namespace {
 
 LoadFailure ConnectionFailure(const Status& status) {
-  return status.Holds(isc_login) ? LoadFailure::LoginRefused : LoadFailure::CannotConnect;
+  if (status.Holds(isc_login)) return LoadFailure::LoginRefused;
+  // A name the system's encoding cannot give Firebird (a path with accents in a locale
+  // without them).
+  if (status.Holds(isc_transliteration_failed)) return LoadFailure::DatabaseNameUntranslatable;
+  return LoadFailure::CannotConnect;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "platform/translation.h"
 
+#include <langinfo.h>
 #include <libintl.h>
 #include <unistd.h>
 
 #include <climits>
 #include <clocale>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -29,6 +31,10 @@ std::string CatalogueFolder() {
 
 void UseTheUsersLanguage(const char* domain) {
   std::setlocale(LC_ALL, "");
+  // File names are UTF-8 here, and a library that converts them (Firebird's client, a
+  // path with accents) converts through the locale's characters: a locale of ASCII alone
+  // (C, POSIX, cron's) gets UTF-8's.
+  if (std::strcmp(::nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   // Numbers and the like stay as the program writes them; only the texts change.
   std::setlocale(LC_NUMERIC, "C");
   ::bindtextdomain(domain, CatalogueFolder().c_str());

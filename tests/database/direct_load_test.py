@@ -14,6 +14,7 @@ import subprocess
 import time
 
 import load_case
+from firebird import Database
 from load_case import NOTHING_LOADED, LoadTestCase, active_line, read
 
 
@@ -73,6 +74,38 @@ class DirectLoadTest(LoadTestCase):
         self.assertIn(b"the database cannot take the doctors", result.stderr)
         self.assertIn(b"MEDICOS not defined", result.stderr)
         self.assertIn(b"MEDICOS", result.stderr)
+
+    def test_database_messages_say_what_to_do(self):
+        """A column too narrow for every row's speciality, missing rights and a missing
+        password, each told as what it is."""
+        narrow = self.database(through_server=True, extra_sql=(
+            "DROP TABLE MEDICOS;\n"
+            "CREATE TABLE MEDICOS (CRM VARCHAR(200), NOME VARCHAR(200), ESPECIALIDADE VARCHAR(6));\n"))
+        result = self.load(narrow, load_case.EXAMPLE)
+        self.assert_nothing_loaded(result, narrow)
+        self.assertIn(b"the column ESPECIALIDADE of MEDICOS holds 6 characters, and the speciality every row gets, "
+                      b"Medicina, has 8: widen the column", result.stderr)
+        self.assertNotIn(b"doctor on line", result.stderr)
+
+        database = self.database(through_server=True)
+        database.run_sql("CREATE OR ALTER USER LEITOR PASSWORD 'leitor' USING PLUGIN Srp;\n"
+                         "GRANT SELECT ON MEDICOS TO LEITOR;\nCOMMIT;\n")
+        result = self.load(database, load_case.EXAMPLE,
+                           environment=self.environment(ISC_USER="LEITOR", ISC_PASSWORD="leitor"))
+        self.assert_nothing_loaded(result, database)
+        self.assertIn(b"the user LEITOR lacks rights on MEDICOS that a load needs", result.stderr)
+
+        without = self.environment()
+        del without["ISC_PASSWORD"]
+        result = self.load(database, load_case.EXAMPLE, environment=without)
+        self.assert_nothing_loaded(result, database)
+        self.assertIn(b"no password was given", result.stderr)
+
+    def test_a_library_that_is_not_firebirds_client_is_called_so(self):
+        database = self.database()
+        result = self.load(database, load_case.EXAMPLE, environment=self.environment(MIGRAR_FBCLIENT="libc.so.6"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"libc.so.6 is not Firebird's client library", result.stderr)
 
     def test_a_wrong_password_is_refused_in_firebirds_words(self):
         database = self.database(through_server=True)
@@ -147,6 +180,7 @@ class DirectLoadTest(LoadTestCase):
                            environment=self.environment(MIGRAR_FBCLIENT=os.path.join(self.folder, "libfbclient.so")))
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"Firebird's client library was not found", result.stderr)
+        self.assertIn(b"sudo apt-get install libfbclient2", result.stderr)
         self.assertFalse(os.path.exists(script))
         self.assertEqual(database.count(), 0)
 
@@ -247,6 +281,21 @@ class DirectLoadTest(LoadTestCase):
         self.assertNotIn(b"cannot be read", err)
         self.assertIn(b"the user SYSDBA and that password were not accepted", err)
         self.assertIn(NOTHING_LOADED, err)
+
+    def test_a_database_path_with_accents_is_reached(self):
+        for through_server in (False, True):
+            for locale in ("C", "C.UTF-8"):
+                with self.subTest(server=through_server, locale=locale):
+                    plain = self.database(through_server)
+                    accented = os.path.join(plain.folder, "M\u00e9dicos-%d-%s.fdb" % (self.databases, locale))
+                    os.rename(plain.path, accented)
+                    database = Database.existing(plain.folder, os.path.basename(accented),
+                                                 server=self.server if through_server else None)
+                    result = self.load(database, load_case.EXAMPLE, environment=self.environment(LC_ALL=locale))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn("M\u00e9dicos".encode(), subprocess.run(
+                        [load_case.CLI, "--database", database.connection(), "--replace", load_case.EXAMPLE],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=self.environment(LC_ALL=locale)).stderr)
 
     def test_a_password_on_the_command_line_is_refused(self):
         result = subprocess.run([load_case.CLI, "--database", "x.fdb", "--password=secret", load_case.EXAMPLE], stderr=subprocess.PIPE)

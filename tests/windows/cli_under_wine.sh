@@ -93,6 +93,7 @@ run_exe -q --database 'C:\drovante.fdb' -o "$(windows_path "$work/loaded.sql")" 
 check "database load without Firebird's client" "1" "$status"
 check "the missing client is named" "migrar-medicos: Firebird's client library was not found (looked for fbclient.dll)" \
   "$(grep -o "^migrar-medicos: Firebird's client library was not found (looked for fbclient.dll)" <<<"$err" || echo "$err")"
+check "the client's installer is named" "yes" "$(grep -q "Firebird's own installer" <<<"$err" && echo yes)"
 check "no script without the client" "no" "$([ -e "$work/loaded.sql" ] && echo yes || echo no)"
 
 long_name=$(printf 'x%.0s' $(seq 1 300))
