@@ -213,6 +213,15 @@ TEST_F(CommandLineProgramTest, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("migrar-medicos ", 0), 0u);
 }
 
+// The system's own links (/dev/stdout names the open standard output through /proc) are
+// the system's to follow: the script can go to the standard output.
+TEST_F(CommandLineProgramTest, TheScriptCanGoToTheStandardOutput) {
+  WriteFile(registerPath, WorkedRegister());
+  const Outcome outcome = RunProgram({"-q", "-o", "/dev/stdout", registerPath});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, WorkedScript());
+}
+
 TEST_F(CommandLineProgramTest, AFullDiskEndsWithErrorCode112) {
   WriteFile(registerPath, WorkedRegister());
   const Outcome outcome = RunProgram({"-q", "-o", "/dev/full", registerPath});

@@ -310,6 +310,20 @@ int OpenForSyncing(const HeldFolder& folder) {
   return fd;
 }
 
+// A file on disk opened through one of the system's links (/dev/stdout to a file) is
+// replaced in its own folder: the walk goes there, by the path the system gives the open
+// file, under the same rules for links; the caller then checks that the name it reaches
+// names the file held.
+void WalkToTheFileItNames(PathWalk& walk, int fd) {
+  struct stat status {};
+  if (Os().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  char resolved[PATH_MAX];
+  const std::string held = "/proc/self/fd/" + std::to_string(fd);
+  if (Os().realpath(held.c_str(), resolved) == nullptr) return;
+  walk = PathWalk(resolved);
+  walk.ToLastFolder();
+}
+
 // Opens the script's file for writing, creating it empty when it is missing, and tells
 // which; the walk then holds its folder.
 int OpenScript(PathWalk& walk, bool& created) {
@@ -322,6 +336,7 @@ int OpenScript(PathWalk& walk, bool& created) {
       created = false;
       const int fd = Os().openat(walk.Folder().fd, name, O_WRONLY | O_CLOEXEC, 0);
       if (fd < 0) ThrowFileError(posix::WindowsCodeFromErrno(errno, walk.Folder().PathOf(name).c_str()));
+      WalkToTheFileItNames(walk, fd);
       return fd;
     }
     int fd = Os().openat(walk.Folder().fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
