@@ -113,10 +113,16 @@ TEST(MemoModelTest, TheCaretMovesByCharactersRowsAndLines) {
   memo.MoveCaret(Move::RowStart, false);
   EXPECT_EQ(memo.Caret(), 12u);
   memo.MoveCaret(Move::Up, false);
-  memo.MoveCaret(Move::RowEnd, false);  // before the space the row wrapped after
-  EXPECT_EQ(memo.Caret(), 11u);
+  memo.MoveCaret(Move::RowEnd, false);  // past the space the row wrapped after, still on the row
+  EXPECT_EQ(memo.Caret(), 12u);
+  const auto [rowEnd, x] = memo.CaretPoint();
+  EXPECT_EQ(x, 80);
+  memo.MoveCaret(Move::RowStart, false);
+  EXPECT_EQ(memo.Caret(), 4u);
+  EXPECT_EQ(memo.CaretPoint(), (std::pair<long, int>{rowEnd, 0}));
+  memo.MoveCaret(Move::RowEnd, false);
   memo.MoveCaret(Move::TextEnd, true);
-  EXPECT_EQ(memo.SelectedText(), u" ijkl\r\nz");
+  EXPECT_EQ(memo.SelectedText(), u"ijkl\r\nz");
   memo.MoveCaret(Move::TextStart, false);
   EXPECT_EQ(memo.Caret(), 0u);
   EXPECT_EQ(memo.SelectedText(), u"");
@@ -180,11 +186,17 @@ TEST(MemoModelTest, ClicksFindTheNearestPlace) {
   MemoModel memo = Memo(u"abcdefgh ijk\r\nxy");
   EXPECT_EQ(memo.OffsetAt(0, 0), 0u);
   EXPECT_EQ(memo.OffsetAt(0, 14), 1u);   // nearer the end of "a"
-  EXPECT_EQ(memo.OffsetAt(0, 500), 8u);  // past the row: before the space it wrapped after
+  EXPECT_EQ(memo.OffsetAt(0, 500), 9u);  // past the row: after the space it wrapped after
   EXPECT_EQ(memo.OffsetAt(1, 500), 12u);
   EXPECT_EQ(memo.OffsetAt(2, 11), 15u);
   EXPECT_EQ(memo.OffsetAt(9, 0), 14u);  // below the text: its last row
   EXPECT_EQ(memo.XOf(14, 16), 20);
+  memo.PlaceCaretAt(0, 500, false);  // the caret stays at the end of the row clicked
+  EXPECT_EQ(memo.Caret(), 9u);
+  EXPECT_EQ(memo.CaretPoint(), (std::pair<long, int>{0, 90}));
+  memo.PlaceCaretAt(1, 0, true);
+  EXPECT_EQ(memo.SelectedText(), u"");
+  EXPECT_EQ(memo.CaretPoint(), (std::pair<long, int>{1, 0}));
 }
 
 TEST(MemoModelTest, TheCaretPointIsCountedFromTheTop) {
@@ -236,16 +248,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
 // clang-format on
 
-TEST(MemoModelTest, CtrlBackspaceAndCtrlDeleteTakeAWord) {
-  MemoModel memo = Memo(u"Nome: Ana Silva");
+// Ctrl with Backspace takes what Ctrl with Left passes over; Ctrl with Delete takes the
+// rest of the row, with the space a wrapped row ends with, as in the system's box.
+TEST(MemoModelTest, CtrlBackspaceTakesAWordAndCtrlDeleteTheRestOfTheRow) {
+  MemoModel memo = Memo(u"Nome: Ana\r\nnext");
   memo.Select(9, 9);
   memo.DeleteWordBackward();
-  EXPECT_EQ(memo.Text(), u"Nome:  Silva");
-  memo.DeleteWordForward();
-  EXPECT_EQ(memo.Text(), u"Nome: Silva");
-  memo.Select(0, 4);  // a selection goes whole, as with Backspace
-  memo.DeleteWordForward();
-  EXPECT_EQ(memo.Text(), u": Silva");
+  EXPECT_EQ(memo.Text(), u"Nome: \r\nnext");
+  EXPECT_EQ(memo.Caret(), 6u);
+  memo.Select(2, 2);
+  memo.DeleteToRowEnd();
+  EXPECT_EQ(memo.Text(), u"No\r\nnext");
+  memo.DeleteToRowEnd();  // at the row's end there is nothing left to take
+  EXPECT_EQ(memo.Text(), u"No\r\nnext");
+  memo.Select(0, 1);  // a selection goes whole, as with Backspace
+  memo.DeleteToRowEnd();
+  EXPECT_EQ(memo.Text(), u"o\r\nnext");
+  memo.Select(3, 3);  // at a line's start, back over the line break
+  memo.DeleteWordBackward();
+  EXPECT_EQ(memo.Text(), u"onext");
+  memo.SetText(u"abcdefgh ijk");
+  memo.Select(4, 4);
+  memo.DeleteToRowEnd();
+  EXPECT_EQ(memo.Text(), u"abcdijk");
 }
 
 TEST(MemoModelTest, UndoTakesBackTheTypingAsOneAndUndoingAgainRedoesIt) {

@@ -387,7 +387,7 @@ TEST_F(WindowTest, MemoMovesAndDeletesByWordsWithCtrl) {
   EXPECT_EQ(TextOf(form->Memo1), L"Nome: ");
 }
 
-// Lines are the text's own, ended by CR LF, whether or not the box wraps them.
+// Lines are the rows shown: a line the box wraps is counted by its rows.
 TEST_F(WindowTest, MemoAnswersTheLineQueries) {
   SetWindowTextW(form->Memo1, L"00001 -> CRM: 301\r\n\r\nlast line");
   const auto ask = [this](UINT message, WPARAM wParam, LPARAM lParam = 0) {
@@ -412,12 +412,27 @@ TEST_F(WindowTest, MemoAnswersTheLineQueries) {
   EXPECT_EQ(ask(EM_GETLINE, 7, reinterpret_cast<LPARAM>(line)), 0);
   SendMessageW(form->Memo1, EM_SETSEL, 22, 22);
   EXPECT_EQ(ask(EM_LINEINDEX, static_cast<WPARAM>(-1)), 21);  // the caret's line
+
+  const std::wstring wrapped(200, L'x');  // cut into rows at the box's width
+  SetWindowTextW(form->Memo1, (wrapped + L"\r\nend").c_str());
+  const LRESULT rows = ask(EM_GETLINECOUNT, 0);
+  EXPECT_GT(rows, 2);
+  EXPECT_EQ(ask(EM_LINEINDEX, static_cast<WPARAM>(rows - 1)), 202);
+  const auto rowOf150 = static_cast<WPARAM>(ask(EM_LINEFROMCHAR, 150));
+  EXPECT_GT(rowOf150, 0u);
+  EXPECT_EQ(ask(EM_LINEFROMCHAR, static_cast<WPARAM>(ask(EM_LINEINDEX, rowOf150))), static_cast<LRESULT>(rowOf150));
+  EXPECT_LT(ask(EM_LINELENGTH, 0), 200);
+
+  std::wstring many;
+  for (int row = 0; row < 60; ++row) many += L"row\r\n";
+  SetWindowTextW(form->Memo1, many.c_str());
   EXPECT_EQ(ask(EM_GETFIRSTVISIBLELINE, 0), 0);
   EXPECT_TRUE(ask(EM_LINESCROLL, 0, 2));
   EXPECT_EQ(ask(EM_GETFIRSTVISIBLELINE, 0), 2);
 }
 
-// A screen reader finds an editable text whose value is the list.
+// A screen reader finds an editable text named by the form, whose value is the list; it
+// is read-only while the box is.
 TEST_F(WindowTest, AScreenReaderReadsMemoAsEditableText) {
   SetWindowTextW(form->Memo1, L"00001 -> CRM: 301   Nome: Ana");
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));  // as a screen reader's thread is
@@ -436,6 +451,25 @@ TEST_F(WindowTest, AScreenReaderReadsMemoAsEditableText) {
   EXPECT_EQ(accessible->get_accValue(self, &value), S_OK);
   EXPECT_EQ(std::wstring(value != nullptr ? value : L""), L"00001 -> CRM: 301   Nome: Ana");
   SysFreeString(value);
+  BSTR name = nullptr;
+  EXPECT_EQ(accessible->get_accName(self, &name), S_OK);
+  EXPECT_EQ(std::wstring(name != nullptr ? name : L""), L"Memo1");
+  SysFreeString(name);
+  const auto readOnly = [&] {
+    VARIANT state{};
+    accessible->get_accState(self, &state);
+    return (state.lVal & STATE_SYSTEM_READONLY) != 0;
+  };
+  BSTR typed = SysAllocString(L"typed");
+  EXPECT_FALSE(readOnly());
+  SendMessageW(form->Memo1, EM_SETREADONLY, TRUE, 0);
+  EXPECT_TRUE(readOnly());
+  EXPECT_EQ(accessible->put_accValue(self, typed), E_ACCESSDENIED);
+  EXPECT_EQ(TextOf(form->Memo1), L"00001 -> CRM: 301   Nome: Ana");
+  SendMessageW(form->Memo1, EM_SETREADONLY, FALSE, 0);
+  EXPECT_EQ(accessible->put_accValue(self, typed), S_OK);
+  EXPECT_EQ(TextOf(form->Memo1), L"typed");
+  SysFreeString(typed);
   accessible->Release();
   CoUninitialize();
 }

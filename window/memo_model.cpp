@@ -12,7 +12,6 @@ constexpr char16_t Tab = u'\t';
 constexpr char16_t Space = u' ';
 constexpr std::size_t None = static_cast<std::size_t>(-1);
 
-bool IsWordBreak(char16_t c) { return c == Space || c == Tab || c == Cr || c == Lf; }
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
@@ -31,20 +30,39 @@ std::u16string WithCrLf(std::u16string_view text) {
   return out;
 }
 
+// Before a character that follows a space or a TAB.
+std::vector<bool> WordsAfterBlanks(std::u16string_view line) {
+  std::vector<bool> starts(line.size(), false);
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const bool blank = line[i] == Space || line[i] == Tab;
+    const bool afterBlank = line[i - 1] == Space || line[i - 1] == Tab;
+    starts[i] = afterBlank && !blank;
+  }
+  return starts;
+}
+
 }  // namespace
 
-MemoModel::MemoModel() : lineStarts_{0}, charWidth_([](char16_t) { return 8; }) {}
+MemoModel::MemoModel() : lineStarts_{0}, findWordStarts_(&WordsAfterBlanks), charWidth_([](char16_t) { return 8; }) {}
+
+void MemoModel::SetWordStarts(WordStarts find) {
+  findWordStarts_ = std::move(find);
+  wordStarts_.reset();
+}
 
 void MemoModel::SetMeasures(CharWidth charWidth, int tabWidth, int rowWidth, int visibleRows) {
   charWidth_ = std::move(charWidth);
   tabWidth_ = std::max(tabWidth, 1);
   rowWidth_ = std::max(rowWidth, 1);
   visibleRows_ = std::max(visibleRows, 1);
+  ForgetWrappedRows();
   KeepTopInText();
 }
 
 void MemoModel::SetText(std::u16string_view text) {
   text_ = WithCrLf(text);
+  ForgetWrappedRows();
+  wordStarts_.reset();
   lineStarts_.assign(1, 0);
   for (std::size_t i = 0; i < text_.size(); ++i) {
     if (text_[i] == Lf) lineStarts_.push_back(i + 1);
@@ -137,6 +155,47 @@ MemoModel::RowPlace MemoModel::Stepped(RowPlace place, long rows) const {
   return place;
 }
 
+const MemoModel::WrappedRows& MemoModel::Wrapped() const {
+  if (!wrapped_) {
+    WrappedRows rows;
+    rows.firstOfLine.reserve(LineCount());
+    rows.starts.reserve(LineCount());
+    for (std::size_t line = 0; line < LineCount(); ++line) {
+      rows.firstOfLine.push_back(rows.starts.size());
+      const std::vector<std::size_t> starts = RowStarts(line);
+      rows.starts.insert(rows.starts.end(), starts.begin(), starts.end());
+    }
+    wrapped_ = std::move(rows);
+  }
+  return *wrapped_;
+}
+
+std::size_t MemoModel::WrappedRowCount() const { return Wrapped().starts.size(); }
+
+std::size_t MemoModel::WrappedRowStart(std::size_t row) const { return Wrapped().starts[row]; }
+
+std::size_t MemoModel::WrappedRowEnd(std::size_t row) const {
+  const WrappedRows& rows = Wrapped();
+  const std::size_t line = LineOf(rows.starts[row]);
+  const bool lastOfLine =
+      line + 1 < LineCount() ? row + 1 == rows.firstOfLine[line + 1] : row + 1 == rows.starts.size();
+  return lastOfLine ? LineEnd(line) : rows.starts[row + 1];
+}
+
+std::size_t MemoModel::WrappedRowOf(std::size_t offset) const {
+  const std::vector<std::size_t>& starts = Wrapped().starts;
+  return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+}
+
+std::size_t MemoModel::WrappedRowOf(RowPlace place) const { return Wrapped().firstOfLine[place.line] + place.row; }
+
+MemoModel::RowPlace MemoModel::PlaceOfWrappedRow(std::size_t row) const {
+  const WrappedRows& rows = Wrapped();
+  row = std::min(row, rows.starts.size() - 1);
+  const std::size_t line = LineOf(rows.starts[row]);
+  return {line, row - rows.firstOfLine[line]};
+}
+
 void MemoModel::KeepTopInText() {
   if (top_.line >= LineCount()) top_ = {LineCount() - 1, 0};
   top_.row = std::min(top_.row, RowCount(top_.line) - 1);
@@ -147,7 +206,7 @@ void MemoModel::KeepTopInText() {
 void MemoModel::ScrollRows(long rows) { top_ = Stepped(top_, rows); }
 
 void MemoModel::ScrollToCaret() {
-  const RowPlace caret = RowOf(caret_);
+  const RowPlace caret = CaretRow();
   if (caret < top_) {
     top_ = caret;
     return;
@@ -175,7 +234,7 @@ std::vector<MemoModel::ShownRow> MemoModel::ShownRows() const {
 }
 
 std::pair<long, int> MemoModel::CaretPoint() const {
-  const RowPlace caret = RowOf(caret_);
+  const RowPlace caret = CaretRow();
   const int x = XOf(RowRange(caret).start, caret_);
   if (caret < top_) return {-1, x};
   RowPlace place = top_;
@@ -194,22 +253,37 @@ int MemoModel::XOf(std::size_t rowStart, std::size_t offset) const {
   return x;
 }
 
-// A row that wraps ends before its last character (the space it wrapped after), so that
-// the caret stays on it.
+// Past a row that wraps, its end is the next row's start, where the caret is then shown
+// at the end of this row (see PlaceCaret).
 std::size_t MemoModel::OffsetInRow(RowPlace place, int x) const {
   const ShownRow range = RowRange(place);
-  const bool lastOfLine = place.row + 1 == RowCount(place.line);
-  const std::size_t limit = lastOfLine || range.end == range.start ? range.end : range.end - 1;
   int left = 0;
-  for (std::size_t i = range.start; i < limit; ++i) {
+  for (std::size_t i = range.start; i < range.end; ++i) {
     const int right = Advance(text_[i], left);
-    if (x < (left + right) / 2) return i;
+    if (2 * x < left + right) return i;  // nearer its left edge, halves counted exactly
     left = right;
   }
-  return limit;
+  return range.end;
 }
 
 std::size_t MemoModel::OffsetAt(long rowFromTop, int x) const { return OffsetInRow(Stepped(top_, rowFromTop), x); }
+
+bool MemoModel::WrapsAt(RowPlace place, std::size_t offset) const {
+  return place.row + 1 < RowCount(place.line) && offset == RowRange(place).end;
+}
+
+MemoModel::RowPlace MemoModel::CaretRow() const {
+  RowPlace row = RowOf(caret_);
+  if (caretAfterWrap_ && row.row > 0 && caret_ == RowRange(row).start) --row.row;
+  return row;
+}
+
+void MemoModel::PlaceCaretAt(long rowFromTop, int x, bool extend) {
+  const RowPlace row = Stepped(top_, rowFromTop);
+  const std::size_t offset = OffsetInRow(row, x);
+  Select(extend ? anchor_ : offset, offset);
+  caretAfterWrap_ = WrapsAt(row, caret_);
+}
 
 // ---------------------------------------------------------------- caret and selection
 
@@ -226,6 +300,7 @@ std::size_t MemoModel::Snapped(std::size_t offset) const {
 void MemoModel::Select(std::size_t anchor, std::size_t caret) {
   anchor_ = Snapped(anchor);
   caret_ = Snapped(caret);
+  caretAfterWrap_ = false;
   preferredX_ = -1;
 }
 
@@ -236,6 +311,7 @@ std::u16string MemoModel::SelectedText() const {
 void MemoModel::MoveCaret(Move move, bool extend) {
   const bool selection = anchor_ != caret_;
   std::size_t target = caret_;
+  bool afterWrap = false;  // the target is the end of a wrapped row, where Up, Down and End stop
   bool keepsColumn = false;
   switch (move) {
     case Move::Left: target = !extend && selection ? SelectionStart() : Snapped(caret_ == 0 ? 0 : caret_ - 1); break;
@@ -250,52 +326,77 @@ void MemoModel::MoveCaret(Move move, bool extend) {
     case Move::Down:
     case Move::PageUp:
     case Move::PageDown: {
-      const RowPlace from = RowOf(caret_);
+      const RowPlace from = CaretRow();
       if (preferredX_ < 0) preferredX_ = XOf(RowRange(from).start, caret_);
       const long page = std::max(visibleRows_ - 1, 1);
       const long rows = move == Move::Up ? -1 : move == Move::Down ? 1 : move == Move::PageUp ? -page : page;
       const RowPlace to = Stepped(from, rows);
       if (!(to == from)) target = OffsetInRow(to, preferredX_);
+      afterWrap = WrapsAt(to, target);
       if (move == Move::PageUp || move == Move::PageDown) top_ = Stepped(top_, rows);
       keepsColumn = true;
       break;
     }
     case Move::WordLeft: target = WordLeftOf(caret_); break;
     case Move::WordRight: target = WordRightOf(caret_); break;
-    case Move::RowStart: target = RowRange(RowOf(caret_)).start; break;
-    case Move::RowEnd: target = OffsetInRow(RowOf(caret_), 1 << 30); break;
+    case Move::RowStart: target = RowRange(CaretRow()).start; break;
+    case Move::RowEnd:
+      target = RowRange(CaretRow()).end;
+      afterWrap = WrapsAt(CaretRow(), target);
+      break;
     case Move::TextStart: target = 0; break;
     case Move::TextEnd: target = text_.size(); break;
   }
   const int column = preferredX_;
   Select(extend ? anchor_ : target, target);
+  caretAfterWrap_ = afterWrap;
   if (keepsColumn) preferredX_ = column;
   ScrollToCaret();
 }
 
-// A line's start and end are word boundaries of their own: Ctrl with an arrow stops there
-// before it crosses the line break.
-std::size_t MemoModel::WordLeftOf(std::size_t offset) const {
+bool MemoModel::WordMayStartAt(std::size_t offset) const {
   const std::size_t line = LineOf(offset);
-  if (offset == LineStart(line)) return line == 0 ? 0 : LineEnd(line - 1);
-  while (offset > LineStart(line) && IsWordBreak(text_[offset - 1])) --offset;
-  while (offset > LineStart(line) && !IsWordBreak(text_[offset - 1])) --offset;
-  return offset;
+  const std::size_t start = LineStart(line);
+  if (offset == start) return true;
+  if (!wordStarts_ || wordStarts_->line != line) {
+    wordStarts_ =
+        LineWordStarts{line, findWordStarts_(std::u16string_view(text_).substr(start, LineEnd(line) - start))};
+  }
+  const std::vector<bool>& starts = wordStarts_->starts;
+  return offset - start < starts.size() && starts[offset - start];
 }
 
+// Within a row, back to where a word may start, which may lie before the row's start when
+// a word was wrapped in its middle; at a row's start, to the previous row's end.
+std::size_t MemoModel::WordLeftOf(std::size_t offset) const {
+  const RowPlace row = RowOf(offset);
+  if (offset == RowRange(row).start) return offset == 0 ? 0 : RowRange(Stepped(row, -1)).end;
+  std::size_t at = offset - 1;
+  while (at > 0 && !WordMayStartAt(at)) --at;
+  return at;
+}
+
+// Within a row, on to where a word may start or to the row's end; at a row's end, to the
+// next row's start.
 std::size_t MemoModel::WordRightOf(std::size_t offset) const {
-  const std::size_t line = LineOf(offset);
-  const std::size_t end = LineEnd(line);
-  if (offset >= end) return line + 1 < LineCount() ? LineStart(line + 1) : text_.size();
-  while (offset < end && !IsWordBreak(text_[offset])) ++offset;
-  while (offset < end && IsWordBreak(text_[offset])) ++offset;
-  return offset;
+  const RowPlace row = RowOf(offset);
+  const std::size_t end = RowRange(row).end;
+  if (offset >= end) {
+    const RowPlace next = Stepped(row, 1);
+    return next == row ? offset : RowRange(next).start;
+  }
+  std::size_t at = offset + 1;
+  while (at < end && !WordMayStartAt(at)) ++at;
+  return at;
 }
 
 // ---------------------------------------------------------------- editing
 
 void MemoModel::Replace(std::size_t from, std::size_t to, std::u16string_view with) {
   text_.replace(from, to - from, with);
+  ForgetWrappedRows();
+  wordStarts_.reset();
+  ++edits_;
   // Lines that began inside the replaced bytes go; the lines the new bytes begin come;
   // the lines after move by the difference.
   const auto first = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), from);
@@ -355,8 +456,8 @@ void MemoModel::DeleteWordBackward() {
   ReplaceSelection(u"");
 }
 
-void MemoModel::DeleteWordForward() {
-  if (anchor_ == caret_) anchor_ = WordRightOf(caret_);
+void MemoModel::DeleteToRowEnd() {
+  if (anchor_ == caret_) anchor_ = RowRange(CaretRow()).end;
   ReplaceSelection(u"");
 }
 

@@ -35,8 +35,13 @@ class MemoModel {
     std::size_t end;
   };
 
-  // WordLeft and WordRight go to the start of a word, as Ctrl with an arrow does; words
-  // are what lies between spaces, TABs and line breaks.
+  // Where words may start in a line of the text (without its CR LF): for each of its
+  // characters, whether a word may start before it.
+  using WordStarts = std::function<std::vector<bool>(std::u16string_view line)>;
+
+  // WordLeft and WordRight go by the rows shown, as Ctrl with an arrow does in the system's
+  // box: to the previous or next place a word may start, but no further than the row's
+  // end; from a row's start or end over to the previous row's end or the next row's start.
   enum class Move {
     Left,
     Right,
@@ -57,11 +62,17 @@ class MemoModel {
   // The box's measures: character widths, the distance between tab stops, the width rows
   // wrap at, and how many rows it shows.
   void SetMeasures(CharWidth charWidth, int tabWidth, int rowWidth, int visibleRows);
+  // Where words start: after a space or a TAB unless set (the Windows face sets the
+  // system's line-breaking rules). A line's first character always starts one.
+  void SetWordStarts(WordStarts find);
 
   // Replaces the text (any line breaks: CR LF, CR or LF), puts the caret at its start and
   // forgets the edit that could be undone.
   void SetText(std::u16string_view text);
   const std::u16string& Text() const { return text_; }
+  // How many edits the text has had: changes when the text does, for a box that tells
+  // whether it was edited.
+  std::size_t EditCount() const { return edits_; }
 
   // Lines are the text's own, ended by CR LF; a wrapped line is still one line.
   std::size_t LineCount() const { return lineStarts_.size(); }
@@ -85,9 +96,11 @@ class MemoModel {
   // Backspace and Delete: the selection, or the character (a whole CR LF) before or after the caret.
   void DeleteBackward();
   void DeleteForward();
-  // Ctrl with Backspace and Delete: the selection, or up to where WordLeft or WordRight goes.
+  // Ctrl with Backspace: the selection, or what WordLeft passes over.
   void DeleteWordBackward();
-  void DeleteWordForward();
+  // Ctrl with Delete: the selection, or the rest of the caret's row with the spaces it
+  // wraps after, as in the system's box.
+  void DeleteToRowEnd();
 
   // One level of undo, as the system's box has: the last edit is taken back and what it
   // had removed comes back selected; undoing again takes the undo back.
@@ -97,6 +110,19 @@ class MemoModel {
   // Moves the caret; `extend` keeps the anchor, as Shift does. Up and Down keep to the
   // column the caret had before.
   void MoveCaret(Move move, bool extend);
+
+  // The text's rows, counted as a program asking the box's lines counts them when lines
+  // wrap (the system's box counts rows): found for the whole text on the first asking, and
+  // kept until the text or the box's measures change. Nothing the box itself does needs
+  // them, so a run that fills the box never lays the whole list out.
+  std::size_t WrappedRowCount() const;
+  std::size_t WrappedRowStart(std::size_t row) const;
+  // Where the row's characters end: before its CR LF, or where the next row starts, so a
+  // row that wraps keeps the spaces it wraps after, as the system's box counts them.
+  std::size_t WrappedRowEnd(std::size_t row) const;
+  std::size_t WrappedRowOf(std::size_t offset) const;
+  std::size_t WrappedRowOf(RowPlace place) const;
+  RowPlace PlaceOfWrappedRow(std::size_t row) const;
 
   // The first row in view.
   RowPlace Top() const { return top_; }
@@ -112,6 +138,10 @@ class MemoModel {
   std::pair<long, int> CaretPoint() const;
   // The offset nearest to `x` on the row `rowFromTop` rows below the top (negative: above).
   std::size_t OffsetAt(long rowFromTop, int x) const;
+  // A click (or, with `extend`, a Shift+click or a drag) on that place: past the end of a
+  // row that wraps, the caret stands at the end of that row, as in the system's box, though
+  // its offset is the next row's start.
+  void PlaceCaretAt(long rowFromTop, int x, bool extend);
   // The x of `offset` on the row that starts at `rowStart`.
   int XOf(std::size_t rowStart, std::size_t offset) const;
 
@@ -131,22 +161,45 @@ class MemoModel {
   long RowsBetween(RowPlace from, RowPlace to) const;
   int Advance(char16_t c, int x) const;
   std::size_t OffsetInRow(RowPlace place, int x) const;
+  bool WrapsAt(RowPlace place, std::size_t offset) const;
+  // The caret's row: the row its offset starts, or the row before when it stands after a wrap.
+  RowPlace CaretRow() const;
   std::size_t Snapped(std::size_t offset) const;
+  bool WordMayStartAt(std::size_t offset) const;
   std::size_t WordLeftOf(std::size_t offset) const;
   std::size_t WordRightOf(std::size_t offset) const;
   void RememberEdit(std::size_t from, std::size_t to, std::size_t insertedLength);
   void Replace(std::size_t from, std::size_t to, std::u16string_view with);
   void KeepTopInText();
 
+  // The whole text's rows (their starts, and each line's first row), found on asking.
+  struct WrappedRows {
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> firstOfLine;
+  };
+  const WrappedRows& Wrapped() const;
+  void ForgetWrappedRows() { wrapped_.reset(); }
+
+  // Where words start in one line, found on asking and kept until the text changes.
+  struct LineWordStarts {
+    std::size_t line = 0;
+    std::vector<bool> starts;
+  };
+
   std::u16string text_;
   std::vector<std::size_t> lineStarts_;
+  mutable std::optional<WrappedRows> wrapped_;
+  WordStarts findWordStarts_;
+  mutable std::optional<LineWordStarts> wordStarts_;
+  std::size_t edits_ = 0;
   CharWidth charWidth_;
   int tabWidth_ = 32;
   int rowWidth_ = 1;
   int visibleRows_ = 1;
   std::size_t anchor_ = 0;
   std::size_t caret_ = 0;
-  int preferredX_ = -1;  // the column Up and Down keep to; none until they are used
+  bool caretAfterWrap_ = false;  // at the end of a wrapped row, not the next row's start
+  int preferredX_ = -1;          // the column Up and Down keep to; none until they are used
   RowPlace top_;
   std::optional<Edit> undo_;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 // COM interfaces are released through Release, never deleted through the interface.
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
@@ -14,16 +15,19 @@ namespace {
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
+bool IsReadOnly(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & ES_READONLY) != 0; }
+
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
-// The system's client object with the role, value and state of an edit box.
+// The system's client object with the role, name, value and state of an edit box.
 class MemoAccessible final : public IAccessible {
  public:
-  MemoAccessible(HWND memo, IAccessible* standard) : memo_(memo), standard_(standard) {}
+  MemoAccessible(HWND memo, std::wstring name, IAccessible* standard)
+      : memo_(memo), name_(std::move(name)), standard_(standard) {}
   MemoAccessible(const MemoAccessible&) = delete;
   MemoAccessible& operator=(const MemoAccessible&) = delete;
 
@@ -71,15 +75,30 @@ class MemoAccessible final : public IAccessible {
     *value = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *value != nullptr ? S_OK : E_OUTOFMEMORY;
   }
+  // Windows sets an edit box's text through its value; not while the box is read-only.
   HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
     if (!IsSelf(child)) return E_INVALIDARG;
+    if (IsReadOnly(memo_)) return E_ACCESSDENIED;
     SetWindowTextW(memo_, value != nullptr ? value : L"");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
     const HRESULT result = standard_->get_accState(child, state);
-    if (SUCCEEDED(result) && IsSelf(child) && state->vt == VT_I4) state->lVal &= ~STATE_SYSTEM_READONLY;
+    if (SUCCEEDED(result) && IsSelf(child) && state->vt == VT_I4) {
+      state->lVal &= ~STATE_SYSTEM_READONLY;
+      if (IsReadOnly(memo_)) state->lVal |= STATE_SYSTEM_READONLY;
+    }
     return result;
+  }
+  // No name is S_FALSE with none, as for a system box without a label.
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+    if (!IsSelf(child)) return standard_->get_accName(child, name);
+    if (name_.empty()) {
+      *name = nullptr;
+      return S_FALSE;
+    }
+    *name = SysAllocStringLen(name_.data(), static_cast<UINT>(name_.size()));
+    return *name != nullptr ? S_OK : E_OUTOFMEMORY;
   }
 
   // The rest as for any window.
@@ -87,9 +106,6 @@ class MemoAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override { return standard_->get_accChildCount(count); }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
     return standard_->get_accChild(child, object);
-  }
-  HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-    return standard_->get_accName(child, name);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
     return standard_->get_accDescription(child, text);
@@ -129,20 +145,21 @@ class MemoAccessible final : public IAccessible {
   ~MemoAccessible() { standard_->Release(); }
 
   HWND memo_;
+  std::wstring name_;
   IAccessible* standard_;
   std::atomic<ULONG> references_{1};
 };
 
 }  // namespace
 
-LRESULT AnswerAccessibilityQuery(HWND memo, WPARAM flags, LPARAM objectId) {
+LRESULT AnswerAccessibilityQuery(HWND memo, const std::wstring& name, WPARAM flags, LPARAM objectId) {
   if (static_cast<LONG>(objectId) != OBJID_CLIENT) return DefWindowProcW(memo, WM_GETOBJECT, flags, objectId);
   IAccessible* standard = nullptr;
   if (FAILED(
           CreateStdAccessibleObject(memo, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&standard)))) {
     return DefWindowProcW(memo, WM_GETOBJECT, flags, objectId);
   }
-  auto* accessible = new MemoAccessible(memo, standard);
+  auto* accessible = new MemoAccessible(memo, name, standard);
   const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, accessible);
   accessible->Release();
   return result;

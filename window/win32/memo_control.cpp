@@ -1,12 +1,15 @@
 #include "window/win32/memo_control.h"
 
+#include <usp10.h>
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/memo_model.h"
@@ -18,7 +21,10 @@ namespace window::win32 {
 namespace {
 
 constexpr wchar_t ClassName[] = L"TMemo";
-constexpr int Margin = 2;  // between the box's edge and its text, as in the system's box
+// Between the box's edge and its text, and its first row's top: the system's multi-line
+// box's formatting rectangle (Wine's EDIT: one pixel in from the client area).
+constexpr int Margin = 1;
+constexpr int TopMargin = 1;
 
 using Move = MemoModel::Move;
 
@@ -28,9 +34,27 @@ std::u16string_view Utf16(const wchar_t* text) {
 
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
+// Where a word may start, as the system's box finds it: wherever the system's
+// line-breaking rules allow a break (inside "->" among them).
+std::vector<bool> SystemWordStarts(std::u16string_view line) {
+  std::vector<bool> starts(line.size(), false);
+  if (line.empty()) return starts;
+  SCRIPT_ANALYSIS analysis{};
+  analysis.eScript = SCRIPT_UNDEFINED;
+  std::vector<SCRIPT_LOGATTR> attributes(line.size());
+  const auto* characters = reinterpret_cast<const wchar_t*>(line.data());
+  if (FAILED(ScriptBreak(characters, static_cast<int>(line.size()), &analysis, attributes.data()))) return starts;
+  for (std::size_t i = 0; i < line.size(); ++i) starts[i] = attributes[i].fSoftBreak != 0;
+  return starts;
+}
+
 class Memo {
  public:
-  explicit Memo(HWND window) : window_(window), measuring_(CreateCompatibleDC(nullptr)) { Measure(); }
+  Memo(HWND window, std::wstring name)
+      : window_(window), name_(std::move(name)), measuring_(CreateCompatibleDC(nullptr)) {
+    Measure();
+    model_.SetWordStarts(&SystemWordStarts);
+  }
   ~Memo() { DeleteDC(measuring_); }
   Memo(const Memo&) = delete;
   Memo& operator=(const Memo&) = delete;
@@ -38,24 +62,43 @@ class Memo {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
+  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void Measure();
   int CharWidth(char16_t c);
   void Changed();
   void ShowCaret();
   void Paint();
   void PaintRow(HDC dc, const MemoModel::ShownRow& row, int y, std::size_t selectionStart, std::size_t selectionEnd);
-  long RowAt(int y) const { return static_cast<long>(y >= 0 ? y / lineHeight_ : y / lineHeight_ - 1); }
+  long RowAt(int y) const {
+    y -= TopMargin;
+    return static_cast<long>(y >= 0 ? y / lineHeight_ : y / lineHeight_ - 1);
+  }
   std::size_t OffsetAt(LPARAM point) const {
     return model_.OffsetAt(RowAt(GET_Y_LPARAM(point)), GET_X_LPARAM(point) - Margin);
+  }
+  void PlaceCaretAt(LPARAM point, bool extend) {
+    model_.PlaceCaretAt(RowAt(GET_Y_LPARAM(point)), GET_X_LPARAM(point) - Margin, extend);
   }
   std::optional<LRESULT> TextMessage(UINT message, WPARAM wParam, LPARAM lParam);
   std::optional<LRESULT> LineMessage(UINT message, WPARAM wParam, LPARAM lParam);
   std::optional<LRESULT> EditMessage(UINT message, WPARAM wParam, LPARAM lParam);
   std::optional<LRESULT> InputMessage(UINT message, WPARAM wParam, LPARAM lParam);
   std::optional<LRESULT> ViewMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> PlaceMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> StateMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  bool ReadOnly() const { return (GetWindowLongW(window_, GWL_STYLE) & ES_READONLY) != 0; }
+  RECT FormattingRect() const;
+  int VisibleRows() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return std::max<int>((client.bottom - 2 * TopMargin) / lineHeight_, 1);
+  }
+  long FirstVisibleRow() const { return static_cast<long>(model_.WrappedRowOf(model_.Top())); }
+  void ScrollToRow(long row);
   std::size_t LineLength(INT_PTR offset) const;
   static LRESULT CopyOut(std::u16string_view text, wchar_t* out, std::size_t room, bool endWithNul);
   void KeyPressed(WPARAM key);
+  void DeletePressed(bool control, bool shift);
   void ControlLetterPressed(WPARAM key);
   void CharTyped(wchar_t c);
   void DragTo(LPARAM point);
@@ -65,6 +108,7 @@ class Memo {
   void ShowMenu(LPARAM point);
 
   HWND window_;
+  std::wstring name_;  // what screen readers call the box
   HDC measuring_;
   HFONT font_ = nullptr;
   int lineHeight_ = 13;
@@ -72,6 +116,7 @@ class Memo {
   MemoModel model_;
   bool focused_ = false;
   bool selecting_ = false;
+  bool modified_ = false;  // the text was edited since it was set, as EM_GETMODIFY tells
   int wheelRest_ = 0;
 };
 
@@ -89,7 +134,7 @@ void Memo::Measure() {
   const int rowWidth = wraps ? client.right - 2 * Margin : std::numeric_limits<int>::max() / 4;
   // Tab stops every eight average characters, as in the system's box.
   model_.SetMeasures([this](char16_t c) { return CharWidth(c); }, 8 * std::max<int>(metrics.tmAveCharWidth, 1),
-                     rowWidth, std::max<int>((client.bottom - 2) / lineHeight_, 1));
+                     rowWidth, std::max<int>((client.bottom - 2 * TopMargin) / lineHeight_, 1));
 }
 
 int Memo::CharWidth(char16_t c) {
@@ -112,7 +157,7 @@ void Memo::ShowCaret() {
   const auto [row, x] = model_.CaretPoint();
   RECT client{};
   GetClientRect(window_, &client);
-  const int y = 1 + static_cast<int>(row) * lineHeight_;
+  const int y = TopMargin + static_cast<int>(row) * lineHeight_;
   const bool inView = row >= 0 && y + lineHeight_ <= client.bottom;
   SetCaretPos(inView ? Margin + x : -100, inView ? y : -100);
 }
@@ -127,7 +172,7 @@ void Memo::Paint() {
   // The selection shows while the box has the focus, as in the system's box.
   const std::size_t start = focused_ ? model_.SelectionStart() : 0;
   const std::size_t end = focused_ ? model_.SelectionEnd() : 0;
-  int y = 1;
+  int y = TopMargin;
   for (const MemoModel::ShownRow& row : model_.ShownRows()) {
     PaintRow(dc, row, y, start, end);
     y += lineHeight_;
@@ -187,14 +232,7 @@ void Memo::KeyPressed(WPARAM key) {
       if (!control) return;  // a plain Backspace comes as a character
       model_.DeleteWordBackward();
       break;
-    case VK_DELETE:
-      if (shift) Copy();
-      if (control && !shift) {
-        model_.DeleteWordForward();
-      } else {
-        model_.DeleteForward();
-      }
-      break;
+    case VK_DELETE: DeletePressed(control, shift); break;
     case VK_INSERT:
       if (control) Copy();
       if (shift) Paste();
@@ -204,6 +242,22 @@ void Memo::KeyPressed(WPARAM key) {
       return;
   }
   Changed();
+}
+
+// As in the system's box: Shift cuts the selection or, with none, takes the character
+// before the caret; Ctrl takes the rest of the row; both together do nothing.
+void Memo::DeletePressed(bool control, bool shift) {
+  if (control && shift) return;
+  if (shift && model_.SelectionStart() != model_.SelectionEnd()) {
+    Copy();
+    model_.ReplaceSelection(u"");
+  } else if (shift) {
+    model_.DeleteBackward();
+  } else if (control) {
+    model_.DeleteToRowEnd();
+  } else {
+    model_.DeleteForward();
+  }
 }
 
 void Memo::ControlLetterPressed(WPARAM key) {
@@ -302,9 +356,39 @@ void Memo::ShowMenu(LPARAM point) {
   }
 }
 
+// What changes the text, which a read-only box refuses, as the system's box does: typing,
+// the editing keys, the clipboard's edits, undo, and replacing the selection.
+bool ChangesTheText(UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_CHAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_REPLACESEL: return true;
+    case WM_SYSKEYDOWN: return wParam == VK_BACK;
+    case WM_KEYDOWN:
+      return wParam == VK_BACK || wParam == VK_DELETE ||
+             (KeyDown(VK_CONTROL) && (wParam == 'X' || wParam == 'V' || wParam == 'Z')) ||
+             (KeyDown(VK_SHIFT) && wParam == VK_INSERT);
+    default: return false;
+  }
+}
+
 LRESULT Memo::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ReadOnly() && ChangesTheText(message, wParam)) return message == EM_UNDO || message == WM_UNDO ? FALSE : 0;
+  const std::size_t edits = model_.EditCount();
+  const LRESULT result = Dispatch(message, wParam, lParam);
+  if (message != WM_SETTEXT && model_.EditCount() != edits) modified_ = true;
+  return result;
+}
+
+LRESULT Memo::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   if (const std::optional<LRESULT> result = TextMessage(message, wParam, lParam)) return *result;
   if (const std::optional<LRESULT> result = LineMessage(message, wParam, lParam)) return *result;
+  if (const std::optional<LRESULT> result = PlaceMessage(message, wParam, lParam)) return *result;
+  if (const std::optional<LRESULT> result = StateMessage(message, wParam, lParam)) return *result;
   if (const std::optional<LRESULT> result = EditMessage(message, wParam, lParam)) return *result;
   if (const std::optional<LRESULT> result = InputMessage(message, wParam, lParam)) return *result;
   if (const std::optional<LRESULT> result = ViewMessage(message, wParam, lParam)) return *result;
@@ -316,6 +400,7 @@ std::optional<LRESULT> Memo::TextMessage(UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_SETTEXT:
       model_.SetText(lParam != 0 ? Utf16(reinterpret_cast<const wchar_t*>(lParam)) : std::u16string_view());
+      modified_ = false;
       Changed();
       return TRUE;
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(model_.Text().size());
@@ -329,7 +414,7 @@ std::optional<LRESULT> Memo::TextMessage(UINT message, WPARAM wParam, LPARAM lPa
         model_.Select(static_cast<std::size_t>(start), end < 0 ? model_.Text().size() : static_cast<std::size_t>(end));
       }
       Changed();
-      return 0;
+      return TRUE;  // as Wine's box answers; Windows documents no value
     }
     case EM_GETSEL: {
       const auto start = static_cast<DWORD>(model_.SelectionStart());
@@ -340,54 +425,124 @@ std::optional<LRESULT> Memo::TextMessage(UINT message, WPARAM wParam, LPARAM lPa
     }
     case EM_GETLIMITTEXT: return 0x7FFFFFFE;  // no limit
     case EM_SETLIMITTEXT: return 0;
-    case WM_GETOBJECT: return AnswerAccessibilityQuery(window_, wParam, lParam);
+    case WM_GETOBJECT: return AnswerAccessibilityQuery(window_, name_, wParam, lParam);
     default: return std::nullopt;
   }
 }
 
-// Lines as the text ends them with CR LF; -1 names the caret's line, as in the system's box.
+// Lines as a program counts them: the rows shown, a long line wrapping into several, as
+// the system's box counts them when it wraps; -1 names the caret's line. The rows of the
+// whole text are found on the first of these questions (MemoModel::WrappedRowCount).
 std::optional<LRESULT> Memo::LineMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   const auto line = static_cast<INT_PTR>(wParam);
+  const auto rows = [this] { return static_cast<INT_PTR>(model_.WrappedRowCount()); };
+  const auto caretRow = [this] { return static_cast<INT_PTR>(model_.WrappedRowOf(model_.Caret())); };
   switch (message) {
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(model_.LineCount());
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(rows());
     case EM_LINEINDEX:
-      if (line >= static_cast<INT_PTR>(model_.LineCount())) return -1;
-      return static_cast<LRESULT>(
-          model_.LineStart(line < 0 ? model_.LineOf(model_.Caret()) : static_cast<std::size_t>(line)));
+      if (line >= rows()) return -1;
+      return static_cast<LRESULT>(model_.WrappedRowStart(static_cast<std::size_t>(line < 0 ? caretRow() : line)));
     case EM_LINEFROMCHAR:
-      return static_cast<LRESULT>(model_.LineOf(line < 0 ? model_.SelectionStart() : static_cast<std::size_t>(line)));
+      return static_cast<LRESULT>(
+          model_.WrappedRowOf(line < 0 ? model_.SelectionStart() : static_cast<std::size_t>(line)));
     case EM_LINELENGTH: return static_cast<LRESULT>(LineLength(line));
     case EM_GETLINE: {
-      if (line < 0 || line >= static_cast<INT_PTR>(model_.LineCount()) || lParam == 0) return 0;
+      const INT_PTR row = line < 0 ? caretRow() : line;
+      if (row >= rows() || lParam == 0) return 0;
       const std::u16string_view text(model_.Text());
       const auto out = reinterpret_cast<wchar_t*>(lParam);
       const std::size_t room = *reinterpret_cast<const WORD*>(out);  // the buffer's size, in its first word
-      const std::size_t start = model_.LineStart(static_cast<std::size_t>(line));
-      return CopyOut(text.substr(start, model_.LineEnd(static_cast<std::size_t>(line)) - start), out, room, false);
+      const std::size_t start = model_.WrappedRowStart(static_cast<std::size_t>(row));
+      return CopyOut(text.substr(start, model_.WrappedRowEnd(static_cast<std::size_t>(row)) - start), out, room, false);
     }
-    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(model_.FirstVisibleLine());
-    case EM_LINESCROLL:
-      model_.ScrollRows(static_cast<long>(lParam));
-      Changed();
-      return TRUE;
+    case EM_GETFIRSTVISIBLELINE: return static_cast<LRESULT>(FirstVisibleRow());
+    case EM_LINESCROLL: ScrollToRow(FirstVisibleRow() + static_cast<long>(lParam)); return TRUE;
     case EM_SCROLLCARET:
       model_.ScrollToCaret();
       Changed();
+      return TRUE;  // as Wine's box answers; Windows documents no value
+    case WM_VSCROLL: {
+      const long page = std::max<long>(1, VisibleRows());
+      switch (LOWORD(wParam)) {
+        case SB_TOP: ScrollToRow(0); break;
+        case SB_BOTTOM: ScrollToRow(static_cast<long>(rows())); break;
+        case SB_LINEUP: ScrollToRow(FirstVisibleRow() - 1); break;
+        case SB_LINEDOWN: ScrollToRow(FirstVisibleRow() + 1); break;
+        case SB_PAGEUP: ScrollToRow(FirstVisibleRow() - page); break;
+        case SB_PAGEDOWN: ScrollToRow(FirstVisibleRow() + page); break;
+        default: break;
+      }
+      return 0;
+    }
+    default: return std::nullopt;
+  }
+}
+
+// Scrolls so that the row `row` of the text is the first in view, as far as the text goes.
+void Memo::ScrollToRow(long row) {
+  const long last = std::max<long>(0, static_cast<long>(model_.WrappedRowCount()) - VisibleRows());
+  model_.ScrollRows(std::clamp(row, 0L, last) - FirstVisibleRow());
+  Changed();
+}
+
+// For an offset, the length of its row; for -1, the characters of the selection's rows
+// that are not selected.
+std::size_t Memo::LineLength(INT_PTR offset) const {
+  if (offset >= 0) {
+    const std::size_t row = model_.WrappedRowOf(static_cast<std::size_t>(offset));
+    return model_.WrappedRowEnd(row) - model_.WrappedRowStart(row);
+  }
+  const std::size_t first = model_.WrappedRowOf(model_.SelectionStart());
+  const std::size_t last = model_.WrappedRowOf(model_.SelectionEnd());
+  return (model_.SelectionStart() - model_.WrappedRowStart(first)) +
+         (model_.WrappedRowEnd(last) - std::min(model_.SelectionEnd(), model_.WrappedRowEnd(last)));
+}
+
+RECT Memo::FormattingRect() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  // The rectangle holds whole rows, as the system's box's does.
+  const int rows = std::max<int>(VisibleRows(), 1);
+  return {Margin, TopMargin, std::max<LONG>(client.right - Margin, Margin), TopMargin + rows * lineHeight_};
+}
+
+// Where characters are on the screen, and which character is at a point; lines are rows.
+std::optional<LRESULT> Memo::PlaceMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case EM_POSFROMCHAR: {
+      const std::size_t offset = std::min(static_cast<std::size_t>(wParam), model_.Text().size());
+      const std::size_t row = model_.WrappedRowOf(offset);
+      const int x = Margin + model_.XOf(model_.WrappedRowStart(row), offset);
+      const int y = TopMargin + static_cast<int>(static_cast<long>(row) - FirstVisibleRow()) * lineHeight_;
+      return MAKELRESULT(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
+    }
+    case EM_CHARFROMPOS: {
+      const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+      const std::size_t offset = model_.OffsetAt(RowAt(y), x - Margin);
+      const std::size_t row = model_.WrappedRowOf(offset);
+      return MAKELRESULT(static_cast<WORD>(std::min<std::size_t>(offset, 0xFFFF)),
+                         static_cast<WORD>(std::min<std::size_t>(row, 0xFFFF)));
+    }
+    case EM_GETRECT:
+      if (lParam != 0) *reinterpret_cast<RECT*>(lParam) = FormattingRect();
       return 0;
     default: return std::nullopt;
   }
 }
 
-// For an offset, the length of its line; for -1, the characters of the selection's lines
-// that are not selected.
-std::size_t Memo::LineLength(INT_PTR offset) const {
-  if (offset >= 0) {
-    const std::size_t line = model_.LineOf(static_cast<std::size_t>(offset));
-    return model_.LineEnd(line) - model_.LineStart(line);
+// Whether the text was edited, and whether it may be.
+std::optional<LRESULT> Memo::StateMessage(UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case EM_GETMODIFY: return modified_ ? TRUE : FALSE;
+    case EM_SETMODIFY: modified_ = wParam != FALSE; return 0;
+    case EM_SETREADONLY: {
+      const LONG style = GetWindowLongW(window_, GWL_STYLE);
+      SetWindowLongW(window_, GWL_STYLE, wParam != FALSE ? style | ES_READONLY : style & ~ES_READONLY);
+      Changed();
+      return TRUE;
+    }
+    default: return std::nullopt;
   }
-  const std::size_t first = model_.LineOf(model_.SelectionStart());
-  const std::size_t last = model_.LineOf(model_.SelectionEnd());
-  return (model_.SelectionStart() - model_.LineStart(first)) + (model_.LineEnd(last) - model_.SelectionEnd());
 }
 
 // Copies `text` into a caller's buffer of `room` characters, ended by a NUL if asked and it fits.
@@ -431,10 +586,12 @@ std::optional<LRESULT> Memo::EditMessage(UINT message, WPARAM wParam, LPARAM lPa
 std::optional<LRESULT> Memo::InputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
-      // Enter starts a new line here; TAB moves the focus on.
+      // A multi-line box wants every key, as the system's does; Enter starts a new line
+      // here, while TAB moves the focus on.
+      LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | DLGC_WANTALLKEYS;
       const auto* key = reinterpret_cast<const MSG*>(lParam);
       if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+      if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) code &= ~DLGC_WANTALLKEYS;
       return code;
     }
     case WM_KEYDOWN: KeyPressed(wParam); return 0;
@@ -448,7 +605,7 @@ std::optional<LRESULT> Memo::InputMessage(UINT message, WPARAM wParam, LPARAM lP
       SetFocus(window_);
       SetCapture(window_);
       selecting_ = true;
-      model_.Select(KeyDown(VK_SHIFT) ? model_.Anchor() : OffsetAt(lParam), OffsetAt(lParam));
+      PlaceCaretAt(lParam, KeyDown(VK_SHIFT));
       break;
     case WM_LBUTTONDBLCLK: SelectWordAt(OffsetAt(lParam)); break;
     case WM_MOUSEMOVE:
@@ -480,7 +637,7 @@ void Memo::DragTo(LPARAM point) {
   GetClientRect(window_, &client);
   if (GET_Y_LPARAM(point) < 0) model_.ScrollRows(-1);
   if (GET_Y_LPARAM(point) >= client.bottom) model_.ScrollRows(1);
-  model_.Select(model_.Anchor(), OffsetAt(point));
+  PlaceCaretAt(point, true);
 }
 
 // The font, the size, the focus and painting.
@@ -515,7 +672,10 @@ std::optional<LRESULT> Memo::ViewMessage(UINT message, WPARAM wParam, LPARAM lPa
 
 LRESULT CALLBACK MemoProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Memo(window)));
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    const auto* name = static_cast<const wchar_t*>(creation->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(new Memo(window, name != nullptr ? name : L"")));
   }
   auto* memo = reinterpret_cast<Memo*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_NCDESTROY) {

@@ -34,7 +34,8 @@ ControlKind KindOf(const layout::Component& component) {
   if (&component == &layout::Edit1) return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
   if (&component == &layout::Memo1) {
     // A box that does not wrap keeps each line on one row, as the system's box does.
-    return {MemoClass(), static_cast<DWORD>(ES_MULTILINE | (component.behaviour.wraps ? 0 : ES_AUTOHSCROLL)),
+    return {MemoClass(),
+            static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL | (component.behaviour.wraps ? 0 : ES_AUTOHSCROLL)),
             WS_EX_CLIENTEDGE};
   }
   if (!component.behaviour.takesFocus) return {SpeedButtonClassName, BS_PUSHBUTTON, 0};
@@ -204,10 +205,13 @@ HWND Win32Form1::CreateComponent(const layout::Component& component) {
   if (component.behaviour.takesFocus) style |= WS_TABSTOP;
   if (component.behaviour.defaultButton) style |= BS_DEFPUSHBUTTON;
   const layout::Bounds& bounds = component.bounds;
+  // Memo1 is named for screen readers and automation tools by its name in the form.
+  std::wstring name = platform::WideFromWindows1252(component.name);
+  void* creation = &component == &layout::Memo1 ? name.data() : nullptr;
   const HWND control = CreateWindowExW(
       kind.extendedStyle, kind.className, platform::WideFromWindows1252(component.caption).c_str(), style, bounds.left,
       bounds.top, bounds.width, bounds.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(component))),
-      GetModuleHandleW(nullptr), nullptr);
+      GetModuleHandleW(nullptr), creation);
   const HFONT font = component.fontHeight == layout::LargeFont ? largeFont_.get() : smallFont_.get();
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
