@@ -74,7 +74,7 @@ winpath="Z:${data//\//\\}"
 hyperfine --warmup 1 --runs 5 \
   -n "migrar-medicos.exe, progress lines" \
   "cmake/wine-run.sh $windows/cli/migrar-medicos.exe -o '$winpath\\wine.sql' '$winpath\\r1000000.txt' > /dev/null 2>&1"
-echo "window, button press to completion box (seconds, lines in Memo1):"
+echo "window, button press to completion box (seconds, rows in Memo1, seconds of a screen reader's first question about rows):"
 for run in 1 2 3; do
   cmake/wine-run.sh "$windows/bench/window_win32_bench.exe" "$winpath\\r1000000.txt" "$winpath\\wine.sql"
 done

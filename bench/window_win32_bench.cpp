@@ -1,6 +1,7 @@
 // The Windows window's run on a register, from the button press to the completion
-// message, with the progress list shown in Memo1. Prints the seconds it took and the
-// lines Memo1 holds. Usage: window_win32_bench REGISTER SCRIPT
+// message, with the progress list shown in Memo1. Prints the seconds it took, the rows
+// Memo1 holds, and the seconds a screen reader's first question about rows then takes.
+// Usage: window_win32_bench REGISTER SCRIPT
 #include <windows.h>
 
 #include <chrono>
@@ -42,7 +43,12 @@ int main(int argc, char** argv) {
   start = Clock::now();
   SendMessageW(form.BitBtn1, BM_CLICK, 0, 0);
   if (stopwatch->elapsed < Clock::duration::zero()) return 1;
-  std::printf("%.3f %ld\n", std::chrono::duration<double>(stopwatch->elapsed).count(),
-              static_cast<long>(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0)));
+  // The first question about rows lays the whole list out once; the next ones are answered
+  // from that layout.
+  const Clock::time_point asked = Clock::now();
+  const auto rows = static_cast<long>(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0));
+  const Clock::duration firstRowQuestion = Clock::now() - asked;
+  std::printf("%.3f %ld %.3f\n", std::chrono::duration<double>(stopwatch->elapsed).count(), rows,
+              std::chrono::duration<double>(firstRowQuestion).count());
   return 0;
 }

@@ -33,7 +33,8 @@ std::wstring ProbeText() {
           L"though it does, at last, after three hundred and ninety-nine characters of words and " +
           L"spaces and a few more words to make it so......................\r\n";
   text += L"\r\n\tTAB\tstops\there\r\n";
-  for (int line = 0; line < 40; ++line) text += L"line " + std::to_wstring(line) + L" -> CRM: " + std::to_wstring(line) + L"\r\n";
+  for (int line = 0; line < 40; ++line)
+    text += L"line " + std::to_wstring(line) + L" -> CRM: " + std::to_wstring(line) + L"\r\n";
   text += L"the last line";
   return text;
 }
@@ -74,7 +75,8 @@ std::wstring Hresult(HRESULT result) {
 }
 
 void CompareMessage(HWND memo, HWND edit, const char* query, UINT message, WPARAM wParam, LPARAM lParam) {
-  Compare(query, Number(SendMessageW(memo, message, wParam, lParam)), Number(SendMessageW(edit, message, wParam, lParam)));
+  Compare(query, Number(SendMessageW(memo, message, wParam, lParam)),
+          Number(SendMessageW(edit, message, wParam, lParam)));
 }
 
 // A line as EM_GETLINE gives it into a buffer of `room` characters, with what it returns.
@@ -177,8 +179,7 @@ AfterKeys Pressed(HWND box, const std::wstring& text, std::size_t caret, const K
 
 // Texts with "->", punctuation, runs of spaces, empty lines, and a line the boxes wrap.
 const std::vector<std::wstring> TypedTexts = {
-    L"00001 -> CRM: 301   Nome: Ana Silva",
-    L"ab  cd\r\n  ef, g.h\r\n\r\nend  ",
+    L"00001 -> CRM: 301   Nome: Ana Silva", L"ab  cd\r\n  ef, g.h\r\n\r\nend  ",
     L"00002 -> CRM: 303   Nome: Maria de Lourdes Pereira Lima Figueiredo Albuquerque Vasconcelos"};
 
 // Places a caret can be put by keys: never between a CR and its LF.
@@ -216,8 +217,8 @@ void CompareWordKeys(HWND memo, HWND edit) {
           }
           ++differences;
           if (++differing > 3) continue;
-          std::printf("DIFFERS %s from %zu to %zu: Memo1 %ls, EDIT %ls\n", keys.name, anchor, caret,
-                      memoAnswer.c_str(), editAnswer.c_str());
+          std::printf("DIFFERS %s from %zu to %zu: Memo1 %ls, EDIT %ls\n", keys.name, anchor, caret, memoAnswer.c_str(),
+                      editAnswer.c_str());
         }
       }
     }
@@ -254,8 +255,9 @@ void CompareClicks(HWND memo, HWND edit) {
   for (const std::wstring& text : TypedTexts) {
     SetWindowTextW(edit, text.c_str());
     const LRESULT rows = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
-    const int rowHeight = HIWORD(SendMessageW(edit, EM_POSFROMCHAR, static_cast<WPARAM>(SendMessageW(edit, EM_LINEINDEX, 1, 0)), 0)) -
-                          HIWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0));
+    const int rowHeight =
+        HIWORD(SendMessageW(edit, EM_POSFROMCHAR, static_cast<WPARAM>(SendMessageW(edit, EM_LINEINDEX, 1, 0)), 0)) -
+        HIWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0));
     for (const int y : {3, 16, 29, 42, 55}) {
       if (rows < 2 || y >= 1 + rows * rowHeight) continue;
       for (const int x : {0, 3, 40, 150, 300, 398, 420, 436}) {
@@ -312,13 +314,14 @@ HWND MakeBox(HWND parent, const wchar_t* className, DWORD style, int left, HFONT
 int Host() {
   const HWND frame = CreateWindowExW(0, L"STATIC", L"Memo1 probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 960, 320,
                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  const HFONT font = CreateFontW(-window::layout::SmallFont, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                                 L"MS Sans Serif");
+  const HFONT font =
+      CreateFontW(-window::layout::SmallFont, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
   const std::wstring text = ProbeText();
   // Memo1 scrolls to its caret, as a box made with ES_AUTOVSCROLL does.
   std::wstring name(MemoName);
-  const HWND memo = MakeBox(frame, window::win32::MemoClass(), ES_MULTILINE | ES_AUTOVSCROLL, 8, font, text, name.data());
+  const HWND memo =
+      MakeBox(frame, window::win32::MemoClass(), ES_MULTILINE | ES_AUTOVSCROLL, 8, font, text, name.data());
   const HWND edit = MakeBox(frame, L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 480, font, text);
   CompareLinesInProcess(memo, edit);
   const std::wstring typed = TextOf(memo);
@@ -330,9 +333,8 @@ int Host() {
   std::fflush(stdout);
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" " +
-                         std::to_wstring(reinterpret_cast<UINT_PTR>(memo)) + L" " +
-                         std::to_wstring(reinterpret_cast<UINT_PTR>(edit));
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " + std::to_wstring(reinterpret_cast<UINT_PTR>(memo)) +
+                         L" " + std::to_wstring(reinterpret_cast<UINT_PTR>(edit));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION probe{};
@@ -372,7 +374,8 @@ std::wstring ExpectedLine(HWND box, WPARAM row, WORD room) {
 
 std::wstring PointAt(HWND box, WPARAM offset) {
   const LRESULT point = SendMessageW(box, EM_POSFROMCHAR, offset, 0);
-  return point == -1 ? L"-1" : Number(static_cast<short>(LOWORD(point))) + L"," + Number(static_cast<short>(HIWORD(point)));
+  return point == -1 ? L"-1"
+                     : Number(static_cast<short>(LOWORD(point))) + L"," + Number(static_cast<short>(HIWORD(point)));
 }
 
 std::wstring Rect(HWND box) {
@@ -402,10 +405,10 @@ std::wstring AskAccessible(HWND box, Ask ask) {
 }
 
 std::wstring Described(HRESULT read, BSTR text) {
-  std::wstring answer = FAILED(read) ? L"fails (" + Hresult(read) + L")"
-                        : text == nullptr ? L"none"
+  std::wstring answer = FAILED(read)               ? L"fails (" + Hresult(read) + L")"
+                        : text == nullptr          ? L"none"
                         : SysStringLen(text) <= 40 ? L"\"" + std::wstring(text, SysStringLen(text)) + L"\""
-                                                    : Number(static_cast<LRESULT>(SysStringLen(text))) + L" characters";
+                                                   : Number(static_cast<LRESULT>(SysStringLen(text))) + L" characters";
   SysFreeString(text);
   return answer;
 }
@@ -470,7 +473,8 @@ int Probe(HWND memo, HWND edit) {
       const std::wstring editLine = LineOf(edit, row, room);
       Compare(query.c_str(), memoLine, editLine);
       const std::wstring whole = ExpectedLine(edit, row, room);
-      if (editLine != whole) std::printf("        Wine carries it wrongly for the EDIT too, which holds %ls\n", whole.c_str());
+      if (editLine != whole)
+        std::printf("        Wine carries it wrongly for the EDIT too, which holds %ls\n", whole.c_str());
     }
   }
   for (const LPARAM point : {MAKELPARAM(5, 5), MAKELPARAM(100, 20), MAKELPARAM(300, 40), MAKELPARAM(50, 200)}) {
@@ -501,7 +505,8 @@ int Probe(HWND memo, HWND edit) {
   askBoth("accessible role", Role);
   askBoth("accessible value", Value);
   askBoth("accessible state", State);
-  Expect("accessible name", AskAccessible(memo, Name), AskAccessible(edit, Name), L"\"" + std::wstring(MemoName) + L"\"",
+  Expect("accessible name", AskAccessible(memo, Name), AskAccessible(edit, Name),
+         L"\"" + std::wstring(MemoName) + L"\"",
          "Windows names a box by its label; Memo1 has none, so its name in the form names it");
   both("EM_SETREADONLY TRUE", EM_SETREADONLY, TRUE, 0);
   Compare("style ES_READONLY", Style(memo, ES_READONLY), Style(edit, ES_READONLY));
