@@ -27,10 +27,10 @@ std::size_t SequenceLength(unsigned char lead) {
 // The character of the whole sequence at `bytes`, of `length` bytes; NotACharacter for
 // one that UTF-8 forbids (too long a form, a surrogate, beyond U+10FFFF).
 char32_t Decode(const unsigned char* bytes, std::size_t length) {
-  char32_t character = length == 1 ? bytes[0] : bytes[0] & (0x7F >> length);
+  char32_t character = length == 1 ? bytes[0] : static_cast<char32_t>(bytes[0] & (0x7Fu >> length));
   for (std::size_t i = 1; i < length; ++i) {
     if ((bytes[i] & 0xC0) != 0x80) return NotACharacter;
-    character = character << 6 | (bytes[i] & 0x3F);
+    character = character << 6 | static_cast<char32_t>(bytes[i] & 0x3Fu);
   }
   static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (character < Smallest[length] || (character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF) {
