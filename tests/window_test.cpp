@@ -185,6 +185,7 @@ class WindowTest : public QObject {
     QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!form->Memo1->isReadOnly());
+    QCOMPARE(form->Memo1->accessibleName(), QStringLiteral("Memo1"));  // what screen readers call it
     form->Memo1->setFocus();
     const int blocks = form->Memo1->blockCount();
     QTest::keyClick(form->Memo1, Qt::Key_Return);

@@ -128,6 +128,8 @@ void QtForm1::CreateComponents() {
   BitBtn1 = Placed(new QPushButton(FromWindows1252(layout::BitBtn1.caption), this), layout::BitBtn1);
   Memo1 = Placed(new QPlainTextEdit(this), layout::Memo1);
   Memo1->setTabChangesFocus(true);
+  // Screen readers call it by its name in the form, as the Windows face does: it has no label.
+  Memo1->setAccessibleName(FromWindows1252(layout::Memo1.name));
   Memo1->setPlainText(FromWindows1252(InstructionText()));
 
   QWidget* previous = nullptr;
