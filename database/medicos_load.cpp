@@ -84,17 +84,10 @@ std::uint64_t CountRows(Connection& connection) {
   }
   ISC_INT64 rows = 0;
   ISC_SHORT notNull = 0;
-  alignas(XSQLDA) char storage[XSQLDA_LENGTH(1)] = {};
-  auto* result = reinterpret_cast<XSQLDA*>(storage);
-  result->version = SQLDA_VERSION1;
-  result->sqln = 1;
-  result->sqld = 1;
-  result->sqlvar[0].sqltype = SQL_INT64 + 1;
-  result->sqlvar[0].sqllen = sizeof rows;
-  result->sqlvar[0].sqldata = reinterpret_cast<char*>(&rows);
-  result->sqlvar[0].sqlind = &notNull;
+  detail::Variables result(1);
+  result.Bind(0, SQL_INT64, &rows, sizeof rows, &notNull);
   if (Client().execute(status.Vector(), connection.Transaction(), count.Handle(), SQL_DIALECT_V6, nullptr) != 0 ||
-      Client().fetch(status.Vector(), count.Handle(), SQL_DIALECT_V6, result) != 0) {
+      Client().fetch(status.Vector(), count.Handle(), SQL_DIALECT_V6, result.Descriptor()) != 0) {
     throw LoadError(TableFailure(status), status.Account());
   }
   return static_cast<std::uint64_t>(rows);

@@ -57,4 +57,19 @@ void Statement::Free() {
   handle_ = 0;
 }
 
+Variables::Variables(std::size_t count)
+    : storage_(std::make_unique<char[]>(XSQLDA_LENGTH(count))), descriptor_(reinterpret_cast<XSQLDA*>(storage_.get())) {
+  descriptor_->version = SQLDA_VERSION1;
+  descriptor_->sqln = static_cast<ISC_SHORT>(count);
+  descriptor_->sqld = static_cast<ISC_SHORT>(count);
+}
+
+void Variables::Bind(std::size_t index, short type, const void* data, std::size_t length, ISC_SHORT* indicator) {
+  XSQLVAR& variable = descriptor_->sqlvar[index];
+  variable.sqltype = static_cast<ISC_SHORT>(type + 1);
+  variable.sqllen = static_cast<ISC_SHORT>(length);
+  variable.sqldata = static_cast<char*>(const_cast<void*>(data));
+  variable.sqlind = indicator;
+}
+
 }  // namespace database::detail

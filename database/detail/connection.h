@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "database/detail/firebird_client.h"
@@ -48,6 +50,23 @@ class Statement {
 
  private:
   isc_stmt_handle handle_ = 0;
+};
+
+// A statement's columns or parameters as Firebird exchanges them (an XSQLDA of `count`
+// variables), each pointed at storage of the program's own.
+class Variables {
+ public:
+  explicit Variables(std::size_t count);
+
+  XSQLDA* Descriptor() { return descriptor_; }
+  XSQLVAR& operator[](std::size_t index) { return descriptor_->sqlvar[index]; }
+  // Points a variable at `data`, of Firebird's `type` (nullable) and `length` bytes, its
+  // NULL flag at `indicator`.
+  void Bind(std::size_t index, short type, const void* data, std::size_t length, ISC_SHORT* indicator);
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  XSQLDA* descriptor_;
 };
 
 }  // namespace database::detail

@@ -28,28 +28,22 @@ bool RowBlock::Prepare(Connection& connection, std::size_t rows, Status& status)
   rows_ = rows;
   if (!statement_.Prepare(connection, Text(rows), status)) return false;
   const std::size_t count = rows * SlotsPerRow;
-  storage_ = std::make_unique<char[]>(XSQLDA_LENGTH(count));
-  parameters_ = reinterpret_cast<XSQLDA*>(storage_.get());
-  parameters_->version = SQLDA_VERSION1;
-  parameters_->sqln = static_cast<ISC_SHORT>(count);
-  if (Client().describeBind(status.Vector(), statement_.Handle(), SQLDA_VERSION1, parameters_) != 0) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    XSQLVAR& parameter = parameters_->sqlvar[i];
-    parameter.sqltype = SQL_VARYING + 1;
-    parameter.sqllen = static_cast<ISC_SHORT>(schema::ValueLimit);
-    parameter.sqlind = &notNull_;
+  parameters_ = std::make_unique<Variables>(count);
+  if (Client().describeBind(status.Vector(), statement_.Handle(), SQLDA_VERSION1, parameters_->Descriptor()) != 0) {
+    return false;
   }
+  for (std::size_t i = 0; i < count; ++i) parameters_->Bind(i, SQL_VARYING, nullptr, schema::ValueLimit, &notNull_);
   return true;
 }
 
 void RowBlock::ReadFrom(char* slots) {
   const std::size_t slotSize = ValueSlot::Size(schema::ValueLimit);
-  for (std::size_t i = 0; i < rows_ * SlotsPerRow; ++i) parameters_->sqlvar[i].sqldata = slots + i * slotSize;
+  for (std::size_t i = 0; i < rows_ * SlotsPerRow; ++i) (*parameters_)[i].sqldata = slots + i * slotSize;
 }
 
 bool RowBlock::Execute(Connection& connection, Status& status) {
   return Client().execute(status.Vector(), connection.Transaction(), statement_.Handle(), SQL_DIALECT_V6,
-                          parameters_) == 0;
+                          parameters_->Descriptor()) == 0;
 }
 
 }  // namespace database::detail

@@ -34,8 +34,7 @@ class RowBlock {
  private:
   Statement statement_;
   std::size_t rows_ = 0;
-  std::unique_ptr<char[]> storage_;
-  XSQLDA* parameters_ = nullptr;
+  std::unique_ptr<Variables> parameters_;
   ISC_SHORT notNull_ = 0;
 };
 

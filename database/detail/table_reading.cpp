@@ -83,25 +83,15 @@ ColumnSizes ReadColumnSizes(Connection& connection) {
   } name{};
   ISC_LONG characters = 0;
   ISC_SHORT nulls[2] = {};
-  alignas(XSQLDA) char storage[XSQLDA_LENGTH(2)] = {};
-  auto* columns = reinterpret_cast<XSQLDA*>(storage);
-  columns->version = SQLDA_VERSION1;
-  columns->sqln = 2;
-  columns->sqld = 2;
-  columns->sqlvar[0].sqltype = SQL_VARYING + 1;
-  columns->sqlvar[0].sqllen = sizeof name.bytes;
-  columns->sqlvar[0].sqldata = reinterpret_cast<char*>(&name);
-  columns->sqlvar[0].sqlind = &nulls[0];
-  columns->sqlvar[1].sqltype = SQL_LONG + 1;
-  columns->sqlvar[1].sqllen = sizeof characters;
-  columns->sqlvar[1].sqldata = reinterpret_cast<char*>(&characters);
-  columns->sqlvar[1].sqlind = &nulls[1];
+  Variables columns(2);
+  columns.Bind(0, SQL_VARYING, &name, sizeof name.bytes, &nulls[0]);
+  columns.Bind(1, SQL_LONG, &characters, sizeof characters, &nulls[1]);
   if (Client().execute(status.Vector(), connection.Transaction(), reading.Handle(), SQL_DIALECT_V6, nullptr) != 0) {
     Fail(status);
   }
   ColumnSizes sizes;
   for (;;) {
-    const ISC_STATUS fetched = Client().fetch(status.Vector(), reading.Handle(), SQL_DIALECT_V6, columns);
+    const ISC_STATUS fetched = Client().fetch(status.Vector(), reading.Handle(), SQL_DIALECT_V6, columns.Descriptor());
     if (fetched == 100) break;
     if (fetched != 0) Fail(status);
     if (nulls[1] < 0 || characters < 0) continue;
@@ -121,29 +111,16 @@ void ReadTable(Connection& connection, TableRows& rows) {
   TableRows::Key key{};
   Varying values[3] = {};
   ISC_SHORT nulls[4] = {};
-  alignas(XSQLDA) char storage[XSQLDA_LENGTH(4)] = {};
-  auto* columns = reinterpret_cast<XSQLDA*>(storage);
-  columns->version = SQLDA_VERSION1;
-  columns->sqln = 4;
-  if (Client().describe(status.Vector(), reading.Handle(), SQLDA_VERSION1, columns) != 0) Fail(status);
+  Variables columns(4);
+  if (Client().describe(status.Vector(), reading.Handle(), SQLDA_VERSION1, columns.Descriptor()) != 0) Fail(status);
   // The block's columns as it declares them, each character set kept as described.
-  columns->sqld = 4;
-  columns->sqlvar[0].sqltype = SQL_TEXT + 1;
-  columns->sqlvar[0].sqllen = KeySize;
-  columns->sqlvar[0].sqldata = key.data();
-  columns->sqlvar[0].sqlind = &nulls[0];
-  for (int i = 0; i < 3; ++i) {
-    XSQLVAR& column = columns->sqlvar[i + 1];
-    column.sqltype = SQL_VARYING + 1;
-    column.sqllen = static_cast<ISC_SHORT>(schema::ValueLimit);
-    column.sqldata = reinterpret_cast<char*>(&values[i]);
-    column.sqlind = &nulls[i + 1];
-  }
+  columns.Bind(0, SQL_TEXT, key.data(), KeySize, &nulls[0]);
+  for (std::size_t i = 0; i < 3; ++i) columns.Bind(i + 1, SQL_VARYING, &values[i], schema::ValueLimit, &nulls[i + 1]);
   if (Client().execute(status.Vector(), connection.Transaction(), reading.Handle(), SQL_DIALECT_V6, nullptr) != 0) {
     Fail(status);
   }
   for (;;) {
-    const ISC_STATUS fetched = Client().fetch(status.Vector(), reading.Handle(), SQL_DIALECT_V6, columns);
+    const ISC_STATUS fetched = Client().fetch(status.Vector(), reading.Handle(), SQL_DIALECT_V6, columns.Descriptor());
     if (fetched == 100) break;
     if (fetched != 0) Fail(status);
     const std::string_view crm = ValueOf(values[0], nulls[1]);
@@ -155,14 +132,13 @@ void ReadTable(Connection& connection, TableRows& rows) {
   rows.Index();
 }
 
-RowDeleter::RowDeleter(Connection& connection) : connection_(connection) {
+RowDeleter::RowDeleter(Connection& connection) : connection_(connection), parameters_(KeysPerBlock), stayedColumn_(1) {
   Status status;
   if (!block_.Prepare(connection_, DeletingText(), status)) Fail(status);
-  parametersStorage_ = std::make_unique<char[]>(XSQLDA_LENGTH(KeysPerBlock));
-  parameters_ = reinterpret_cast<XSQLDA*>(parametersStorage_.get());
-  parameters_->version = SQLDA_VERSION1;
-  parameters_->sqln = static_cast<ISC_SHORT>(KeysPerBlock);
-  if (Client().describeBind(status.Vector(), block_.Handle(), SQLDA_VERSION1, parameters_) != 0) Fail(status);
+  if (Client().describeBind(status.Vector(), block_.Handle(), SQLDA_VERSION1, parameters_.Descriptor()) != 0) {
+    Fail(status);
+  }
+  stayedColumn_.Bind(0, SQL_SHORT, &stayedPlace_, sizeof stayedPlace_, &stayedNull_);
   pending_.reserve(KeysPerBlock);
 }
 
@@ -182,32 +158,20 @@ void RowDeleter::Send() {
   static ISC_SHORT notNull = 0;
   static const TableRows::Key noRow{};
   for (std::size_t i = 0; i < KeysPerBlock; ++i) {
-    XSQLVAR& parameter = parameters_->sqlvar[i];
-    parameter.sqltype = SQL_TEXT + 1;
-    parameter.sqllen = KeySize;
-    parameter.sqldata = const_cast<char*>(i < pending_.size() ? pending_[i].data() : noRow.data());
-    parameter.sqlind = &notNull;
+    parameters_.Bind(i, SQL_TEXT, i < pending_.size() ? pending_[i].data() : noRow.data(), KeySize, &notNull);
   }
   Status status;
-  if (Client().execute(status.Vector(), connection_.Transaction(), block_.Handle(), SQL_DIALECT_V6, parameters_) != 0) {
+  if (Client().execute(status.Vector(), connection_.Transaction(), block_.Handle(), SQL_DIALECT_V6,
+                       parameters_.Descriptor()) != 0) {
     Fail(status);
   }
-  ISC_SHORT stayed = 0, stayedNull = 0;
-  alignas(XSQLDA) char storage[XSQLDA_LENGTH(1)] = {};
-  auto* result = reinterpret_cast<XSQLDA*>(storage);
-  result->version = SQLDA_VERSION1;
-  result->sqln = 1;
-  result->sqld = 1;
-  result->sqlvar[0].sqltype = SQL_SHORT + 1;
-  result->sqlvar[0].sqllen = sizeof stayed;
-  result->sqlvar[0].sqldata = reinterpret_cast<char*>(&stayed);
-  result->sqlvar[0].sqlind = &stayedNull;
   for (;;) {
-    const ISC_STATUS fetched = Client().fetch(status.Vector(), block_.Handle(), SQL_DIALECT_V6, result);
+    const ISC_STATUS fetched =
+        Client().fetch(status.Vector(), block_.Handle(), SQL_DIALECT_V6, stayedColumn_.Descriptor());
     if (fetched == 100) break;
     if (fetched != 0) Fail(status);
-    if (stayed >= 0 && static_cast<std::size_t>(stayed) < pending_.size())
-      stayed_.push_back(pending_[static_cast<std::size_t>(stayed)]);
+    if (stayedPlace_ >= 0 && static_cast<std::size_t>(stayedPlace_) < pending_.size())
+      stayed_.push_back(pending_[static_cast<std::size_t>(stayedPlace_)]);
   }
   // The block's cursor is closed, so that the next block can be sent.
   if (Client().freeStatement(status.Vector(), block_.Handle(), DSQL_close) != 0) Fail(status);
@@ -220,16 +184,9 @@ LoadError::Account RowDeleter::RefusalOf(const TableRows::Key& key) {
   const std::string text = "DELETE FROM " + std::string(schema::Table) + " WHERE RDB$DB_KEY = ?";
   if (!alone.Prepare(connection_, text, status)) return status.Account();
   ISC_SHORT notNull = 0;
-  alignas(XSQLDA) char storage[XSQLDA_LENGTH(1)] = {};
-  auto* parameter = reinterpret_cast<XSQLDA*>(storage);
-  parameter->version = SQLDA_VERSION1;
-  parameter->sqln = 1;
-  parameter->sqld = 1;
-  parameter->sqlvar[0].sqltype = SQL_TEXT + 1;
-  parameter->sqlvar[0].sqllen = KeySize;
-  parameter->sqlvar[0].sqldata = const_cast<char*>(key.data());
-  parameter->sqlvar[0].sqlind = &notNull;
-  Client().execute(status.Vector(), connection_.Transaction(), alone.Handle(), SQL_DIALECT_V6, parameter);
+  Variables parameter(1);
+  parameter.Bind(0, SQL_TEXT, key.data(), KeySize, &notNull);
+  Client().execute(status.Vector(), connection_.Transaction(), alone.Handle(), SQL_DIALECT_V6, parameter.Descriptor());
   return status.Account();
 }
 

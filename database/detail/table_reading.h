@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +49,10 @@ class RowDeleter {
 
   Connection& connection_;
   Statement block_;
-  std::unique_ptr<char[]> parametersStorage_;
-  XSQLDA* parameters_ = nullptr;
+  Variables parameters_;    // the block's keys
+  Variables stayedColumn_;  // the place of a key whose row stayed
+  ISC_SHORT stayedPlace_ = 0;
+  ISC_SHORT stayedNull_ = 0;
   std::vector<TableRows::Key> pending_;
   std::vector<TableRows::Key> stayed_;
 };
