@@ -17,6 +17,7 @@ namespace {
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int OpenInFolder(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
 int LockRange(int fd, struct flock* range) { return ::fcntl(fd, F_OFD_SETLK, range); }
+int LockRangeWaiting(int fd, struct flock* range) { return ::fcntl(fd, F_OFD_SETLKW, range); }
 
 int MountOf(int fd, unsigned long long* mount) {
   struct statx status {};
@@ -44,12 +45,14 @@ SystemCalls RealCalls() {
       .open = &OpenFile,
       .openat = &OpenInFolder,
       .read = &::read,
+      .pread = &::pread,
       .write = &::write,
       .close = &::close,
       .fstat = &::fstat,
       .fstatat = &::fstatat,
       .stat = &::stat,
       .lock = &LockRange,
+      .lockWaiting = &LockRangeWaiting,
       .mountOf = &MountOf,
       .realpath = &::realpath,
       .ftruncate = &::ftruncate,

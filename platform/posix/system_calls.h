@@ -13,6 +13,7 @@ struct SystemCalls {
   int (*open)(const char* path, int flags, mode_t mode);
   int (*openat)(int folder, const char* name, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, size_t size);
+  ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
   ssize_t (*write)(int fd, const void* buffer, size_t size);
   int (*close)(int fd);
   int (*fstat)(int fd, struct stat* status);
@@ -20,6 +21,8 @@ struct SystemCalls {
   int (*stat)(const char* path, struct stat* status);
   // Takes an open-file-description lock (F_OFD_SETLK) without waiting.
   int (*lock)(int fd, struct flock* range);
+  // The same lock, waited for while another open file holds one that conflicts (F_OFD_SETLKW).
+  int (*lockWaiting)(int fd, struct flock* range);
   // The identity of the mount that holds the open file; -1 when the system cannot tell.
   int (*mountOf)(int fd, unsigned long long* mount);
   // The path of the file named by `path` once every link in it is followed.
