@@ -95,6 +95,16 @@ ssize_t Read(int fd, void* buffer, size_t size) {
   return static_cast<ssize_t>(count);
 }
 
+ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+  MemoryFile* file = FileOf(fd);
+  if (file == nullptr) return Failed(EBADF);
+  const std::string& bytes = file->bytes;
+  const std::size_t from = std::min(bytes.size(), static_cast<std::size_t>(offset));
+  const std::size_t count = std::min({size, disk.readPiece, bytes.size() - from});
+  if (count > 0) std::memcpy(buffer, bytes.data() + from, count);
+  return static_cast<ssize_t>(count);
+}
+
 ssize_t Write(int fd, const void* buffer, size_t size) {
   Descriptor* descriptor = Find(fd);
   MemoryFile* file = FileOf(fd);
@@ -198,12 +208,14 @@ MemoryFiles::MemoryFiles() {
       .open = &Open,
       .openat = &OpenAt,
       .read = &Read,
+      .pread = &ReadAt,
       .write = &Write,
       .close = &Close,
       .fstat = &FileStatus,
       .fstatat = &FileStatusAt,
       .stat = &PathStatus,
       .lock = &Lock,
+      .lockWaiting = &Lock,
       .mountOf = &MountOf,
       .realpath = &RealPath,
       .ftruncate = &Truncate,

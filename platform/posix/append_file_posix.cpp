@@ -33,7 +33,10 @@ constexpr off_t TurnByte = off_t{1} << 62;
 bool TakesNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
 
 // Holds the turn for as long as it lives: alone to add (F_WRLCK), or beside other readers
-// (F_RDLCK); waits for whoever holds it now.
+// (F_RDLCK); waits for whoever holds it now. The text files' sharing locks cover the whole
+// file, this byte too: while one of our runs reads the history as its register or replaces
+// it as its script, an addition waits for that run to let it go (Windows refuses to open
+// the file then).
 class Turn {
  public:
   Turn(int fd, short type) : fd_(fd) {
