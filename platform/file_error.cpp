@@ -1,5 +1,7 @@
 #include "platform/file_error.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::string FileErrorText(int errorCode) {
@@ -25,11 +27,70 @@ FileError::FileError(int errorCode, const std::string& fileName, const std::stri
       owner_(ownerName) {}
 
 // The window shows the text: it names the line and the character too.
-FileError FileError::Untranslatable(std::uint64_t line, std::string character) {
+FileError FileError::Untranslatable(std::uint64_t line, std::string character, std::string encoding) {
   FileError failure(code::NoUnicodeTranslation, "line " + std::to_string(line) + " (" + character + ")");
   failure.inTheWay_.clear();
   failure.line_ = line;
   failure.character_ = std::move(character);
+  failure.encoding_ = std::move(encoding);
+  return failure;
+}
+
+namespace {
+
+int CodeOf(ArchiveProblem problem) {
+  switch (problem) {
+    case ArchiveProblem::ThroughPipe: return code::ArchiveThroughPipe;
+    case ArchiveProblem::Document: return code::ArchiveIsADocument;
+    case ArchiveProblem::WithoutText: return code::ArchiveWithoutText;
+    case ArchiveProblem::SeveralRegisters: return code::ArchiveSeveralRegisters;
+    case ArchiveProblem::Encrypted: return code::ArchiveEncrypted;
+    case ArchiveProblem::MethodUnsupported: return code::ArchiveMethodUnsupported;
+    case ArchiveProblem::Cut: return code::ArchiveCut;
+    case ArchiveProblem::Damaged:
+    case ArchiveProblem::None: break;
+  }
+  return code::ArchiveDamaged;
+}
+
+// "A, B and 3 more", for the window's text.
+std::string Listed(const std::vector<std::string>& entries, std::uint64_t count) {
+  std::string list;
+  for (const std::string& entry : entries) list += (list.empty() ? "" : ", ") + entry;
+  if (count > entries.size()) list += " and " + std::to_string(count - entries.size()) + " more";
+  return list;
+}
+
+// What the window's text says after the code's.
+std::string ArchiveDetail(ArchiveProblem problem, const std::vector<std::string>& entries, std::uint64_t count,
+                          unsigned method) {
+  const std::string entry = entries.empty() ? std::string("the archive") : entries.front();
+  switch (problem) {
+    case ArchiveProblem::ThroughPipe: return "a ZIP archive read through a pipe (name its file)";
+    case ArchiveProblem::Document: return "a Word or Excel document, not the council's archive";
+    case ArchiveProblem::WithoutText:
+      return entries.empty() ? "no text file in the archive" : "no text file in the archive (" + Listed(entries, count) + ")";
+    case ArchiveProblem::SeveralRegisters: return "more than one register in the archive: " + Listed(entries, count);
+    case ArchiveProblem::Encrypted: return entry + " is encrypted";
+    case ArchiveProblem::MethodUnsupported: return entry + " is compressed with method " + std::to_string(method);
+    case ArchiveProblem::Cut: return "the archive is cut short";
+    case ArchiveProblem::Damaged:
+    case ArchiveProblem::None: break;
+  }
+  return entry + " is damaged";
+}
+
+}  // namespace
+
+FileError FileError::Archive(ArchiveProblem problem, std::vector<std::string> entries, std::uint64_t entryCount,
+                             unsigned method) {
+  entryCount = std::max<std::uint64_t>(entryCount, entries.size());
+  FileError failure(CodeOf(problem), ArchiveDetail(problem, entries, entryCount, method));
+  failure.inTheWay_.clear();
+  failure.problem_ = problem;
+  failure.entries_ = std::move(entries);
+  failure.entryCount_ = entryCount;
+  failure.method_ = method;
   return failure;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,7 +21,32 @@ inline constexpr int DiskFull = 112;
 // A character that the code page lacks: a register saved as UTF-8 holding one.
 inline constexpr int NoUnicodeTranslation = 1113;
 inline constexpr int DeviceError = 1117;
+// A register read from a ZIP archive (the council's download) that the archive cannot
+// give; each has a code of its own, and ArchiveProblem names it.
+inline constexpr int ArchiveIsADocument = 11;         // ERROR_BAD_FORMAT: a Word or Excel document
+inline constexpr int ArchiveDamaged = 23;             // ERROR_CRC: a CRC, a size or a structure wrong
+inline constexpr int ArchiveCut = 38;                 // ERROR_HANDLE_EOF: the archive's end is missing
+inline constexpr int ArchiveMethodUnsupported = 50;   // ERROR_NOT_SUPPORTED: neither stored nor deflated
+inline constexpr int ArchiveSeveralRegisters = 52;    // ERROR_DUP_NAME: more than one entry could be it
+inline constexpr int ArchiveThroughPipe = 132;        // ERROR_SEEK_ON_DEVICE: an archive read in order only
+inline constexpr int ArchiveWithoutText = 1168;       // ERROR_NOT_FOUND: no MEDICOS.TXT, no text entry
+inline constexpr int ArchiveEncrypted = 6002;         // ERROR_FILE_ENCRYPTED: the entry needs a password
 }  // namespace code
+
+// Why a register read from a ZIP archive could not be read (None: the failure is not the
+// archive's). The entry chosen is the one named MEDICOS.TXT in any letter case and any
+// folder, or else the archive's one text entry (a name ending in .TXT).
+enum class ArchiveProblem {
+  None,
+  ThroughPipe,        // a ZIP archive given through a pipe (standard input): its file must be named
+  Document,           // a Word or Excel document of today (a ZIP holding [Content_Types].xml)
+  WithoutText,        // no entry could be the register; the entries: the archive's first ones
+  SeveralRegisters,   // more than one entry could be it; the entries: those candidates
+  Encrypted,          // the entry chosen is encrypted; the entries: that one
+  MethodUnsupported,  // the entry chosen is neither stored nor deflated; ArchiveMethod() tells its method
+  Damaged,            // a CRC or size that does not match, broken compressed data, a wrong structure
+  Cut,                // the archive ends before its end record: a download cut short
+};
 
 // The text the user reads for an error code: "File not found", "Invalid filename",
 // "Too many open files", "File access denied", otherwise "I/O error N".
@@ -46,11 +72,25 @@ class FileError : public std::runtime_error {
   // user who left it there; empty when none.
   const std::string& InTheWay() const noexcept { return inTheWay_; }
   const std::string& Owner() const noexcept { return owner_; }
-  // A file read as UTF-8 that holds a character the code page lacks (code 1113): its line
-  // (from 1) and the character ("U+0141", or "bytes that are not UTF-8"); 0 and empty otherwise.
-  static FileError Untranslatable(std::uint64_t line, std::string character);
+  // A file read as UTF-8 or UTF-16 that holds a character the code page lacks (code 1113):
+  // its line (from 1) and the character ("U+0141", or "bytes that are not UTF-8"); 0 and
+  // empty otherwise.
+  static FileError Untranslatable(std::uint64_t line, std::string character, std::string encoding = "UTF-8");
   std::uint64_t Line() const noexcept { return line_; }
   const std::string& Character() const noexcept { return character_; }
+  // The encoding an untranslatable file was read in: "UTF-8" or "UTF-16"; empty otherwise.
+  const std::string& Encoding() const noexcept { return encoding_; }
+
+  // A register that its ZIP archive cannot give (see ArchiveProblem): the entries it is
+  // about (at most MostEntriesNamed, their names in UTF-8), how many there are in all, and
+  // for MethodUnsupported the entry's compression method.
+  static FileError Archive(ArchiveProblem problem, std::vector<std::string> entries = {},
+                           std::uint64_t entryCount = 0, unsigned method = 0);
+  ArchiveProblem Problem() const noexcept { return problem_; }
+  const std::vector<std::string>& ArchiveEntries() const noexcept { return entries_; }
+  std::uint64_t ArchiveEntryCount() const noexcept { return entryCount_; }
+  unsigned ArchiveMethod() const noexcept { return method_; }
+  static constexpr std::size_t MostEntriesNamed = 10;
   // Names the file the failure is about, unless a file was named already.
   void About(const std::string& subject) {
     if (subject_.empty()) subject_ = subject;
@@ -63,6 +103,11 @@ class FileError : public std::runtime_error {
   std::string owner_;
   std::uint64_t line_ = 0;
   std::string character_;
+  std::string encoding_;
+  ArchiveProblem problem_ = ArchiveProblem::None;
+  std::vector<std::string> entries_;
+  std::uint64_t entryCount_ = 0;
+  unsigned method_ = 0;
 };
 
 // How a failure of the standard input names it.

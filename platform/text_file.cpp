@@ -1,8 +1,10 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/detail/utf8_reading.h"
+#include "platform/detail/zip_reading.h"
 #include "platform/file_error.h"
 
 namespace platform {
@@ -36,14 +38,17 @@ void AboutFile(const std::string& path, Operation operation) {
 InputTextFile::InputTextFile() = default;
 
 InputTextFile::~InputTextFile() {
+  archive_.reset();
   if (open_ && ownsFile_) native::CloseQuietly(file_);
 }
 
 void InputTextFile::Open(const std::string& path) {
-  utf8_ = Utf8::AsItIs;
+  reading_ = Reading::AsItIs;
+  startSeen_ = false;
+  archive_.reset();
   converter_.reset();
   heldBack_.clear();
-  bytesPassed_ = 0;
+  linesPassed_ = 0;
   name_ = path.empty() ? StandardInputName : path;
   AboutFile(name_, [&] {
     if (path.empty()) {
@@ -63,67 +68,117 @@ void InputTextFile::Open(const std::string& path) {
 
 void InputTextFile::ReadMore() {
   begin_ = 0;
-  if (utf8_ == Utf8::AsItIs) {
-    AboutFile(name_, [&] { end_ = native::Read(file_, buffer_.get(), ReadSize); });
+  if (reading_ == Reading::AsItIs) {
+    AboutFile(name_, [&] { end_ = ReadSource(buffer_.get(), ReadSize); });
     atPhysicalEnd_ = end_ == 0;
     return;
   }
-  AboutFile(name_, [&] { ReadUtf8(); });
+  AboutFile(name_, [&] { ReadDecoded(); });
 }
 
-// A read of a file that may be UTF-8. While it has shown only ASCII, both readings are
-// the same and its bytes pass as they are; its first other byte decides, from the bytes
-// that follow it in the read (held back to the next read when too few to tell). Once it
-// is UTF-8, each read is turned into Windows-1252, a character cut by its end carried.
-void InputTextFile::ReadUtf8() {
-  begin_ = 0;
-  std::size_t carried = 0;
-  if (converter_) {
-    carried = converter_->PutCarried(buffer_.get());
-  } else {
-    std::memcpy(buffer_.get(), heldBack_.data(), heldBack_.size());
-    carried = heldBack_.size();
-    heldBack_.clear();
-  }
-  const std::size_t read = native::Read(file_, buffer_.get() + carried, ReadSize - carried);
-  end_ = carried + read;
-  atPhysicalEnd_ = end_ == 0;
-  if (utf8_ == Utf8::Undecided) DecideUtf8(read == 0);
-  if (utf8_ == Utf8::Converted) {
-    end_ = static_cast<std::size_t>(converter_->Convert(buffer_.get() + begin_, buffer_.get() + end_, read == 0) -
-                                    buffer_.get());
-  }
-  // A read that brought only part of a character gives nothing yet: the next read goes on.
-  if (begin_ == end_ && read != 0) ReadUtf8();
+// The file's own bytes, or its archive's entry's.
+std::size_t InputTextFile::ReadSource(char* into, std::size_t size) {
+  return archive_ ? archive_->Read(into, size) : native::Read(file_, into, size);
 }
 
-void InputTextFile::DecideUtf8(bool last) {
+// A read of a register that may be an archive, or UTF-16 or UTF-8. Its first bytes tell
+// an archive and a byte-order mark. While it has shown only ASCII, the readings are the
+// same and its bytes pass as they are; its first other byte decides, from the bytes that
+// follow it in the read (held back to the next read when too few to tell). Once it is
+// UTF-16 or UTF-8, each read is turned into Windows-1252, a character cut by its end
+// carried. A read that gives nothing yet (part of a character, a byte-order mark) goes on.
+void InputTextFile::ReadDecoded() {
+  std::size_t read = 0;
+  do {
+    begin_ = 0;
+    std::size_t carried = 0;
+    if (converter_) {
+      carried = converter_->PutCarried(buffer_.get());
+    } else {
+      std::memcpy(buffer_.get(), heldBack_.data(), heldBack_.size());
+      carried = heldBack_.size();
+      heldBack_.clear();
+    }
+    read = ReadSource(buffer_.get() + carried, ReadSize - carried);
+    end_ = carried + read;
+    atPhysicalEnd_ = end_ == 0;
+    if (reading_ == Reading::Undecided) DecideReading(read == 0);
+    if (reading_ == Reading::Converted) {
+      end_ = static_cast<std::size_t>(converter_->Convert(buffer_.get() + begin_, buffer_.get() + end_, read == 0) -
+                                      buffer_.get());
+    }
+  } while (begin_ == end_ && read != 0);
+}
+
+void InputTextFile::DecideReading(bool last) {
   const std::string_view bytes(buffer_.get(), end_);
+  if (!startSeen_) {
+    if (bytes.size() < 4 && !last) return HoldBack(0);
+    startSeen_ = true;
+    if (DecideFromStart(bytes)) return;
+  }
   const std::size_t first = static_cast<std::size_t>(
       std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
       bytes.begin());
-  const bool atStart = bytesPassed_ + first == 0;
-  bytesPassed_ += first;
-  if (first == bytes.size()) return;
   const std::string_view rest = bytes.substr(first);
-  if (!last && rest.size() < 4) {
-    heldBack_.assign(rest);
-    end_ = first;
+  if (!rest.empty() && (last || rest.size() >= 4)) {
+    if (detail::KindOfFirstRead(rest, false) == detail::FirstRead::Windows1252) {
+      reading_ = Reading::AsItIs;
+    } else {
+      // The conversion counts this read's lines itself.
+      reading_ = Reading::Converted;
+      converter_ = std::make_unique<detail::Utf8ToWindows1252>(1 + linesPassed_);
+    }
     return;
   }
-  const detail::FirstRead kind = detail::KindOfFirstRead(rest, atStart);
-  if (kind == detail::FirstRead::Windows1252) {
-    utf8_ = Utf8::AsItIs;
-    return;
+  linesPassed_ += LinesIn(bytes.substr(0, first)) - 1;
+  if (!rest.empty()) HoldBack(first);
+}
+
+// An archive, or a byte-order mark, at the very start; true when it decides the reading.
+bool InputTextFile::DecideFromStart(std::string_view bytes) {
+  if (!archive_ && detail::BeginsAsZipArchive(bytes)) {
+    OpenArchive();
+    // The entry's own first bytes are looked at next, as a plain file's.
+    startSeen_ = false;
+    end_ = 0;
+    return true;
   }
-  utf8_ = Utf8::Converted;
-  converter_ = std::make_unique<detail::Utf8ToWindows1252>(LinesIn(bytes.substr(0, first)));
-  if (kind == detail::FirstRead::Utf8WithMark) begin_ = detail::ByteOrderMark.size();
+  const auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (startsWith(detail::Utf16LittleEndianMark) || startsWith(detail::Utf16BigEndianMark)) {
+    converter_ = std::make_unique<detail::Utf16ToWindows1252>(startsWith(detail::Utf16BigEndianMark));
+    begin_ = detail::Utf16LittleEndianMark.size();
+  } else if (startsWith(detail::ByteOrderMark)) {
+    converter_ = std::make_unique<detail::Utf8ToWindows1252>();
+    begin_ = detail::ByteOrderMark.size();
+  } else {
+    return false;
+  }
+  reading_ = Reading::Converted;
+  return true;
+}
+
+void InputTextFile::HoldBack(std::size_t from) {
+  heldBack_.assign(buffer_.get() + from, end_ - from);
+  end_ = from;
+}
+
+// The archive is read where it lies, through the handle held: never opened again by name.
+void InputTextFile::OpenArchive() {
+  const std::optional<std::uint64_t> size = native::SizeOnDisk(file_);
+  if (!size) throw FileError::Archive(ArchiveProblem::ThroughPipe);
+  const native::File file = file_;
+  archive_ = std::make_unique<detail::ZipEntryReading>(
+      [file](std::uint64_t offset, char* into, std::size_t wanted) {
+        return native::ReadAt(file, offset, into, wanted);
+      },
+      *size);
 }
 
 void InputTextFile::Close() {
   if (!open_) return;
   open_ = false;
+  archive_.reset();
   if (ownsFile_) AboutFile(name_, [&] { native::Close(file_); });
 }
 

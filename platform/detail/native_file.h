@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,12 @@ bool OthersMayReadOrWrite(File file);
 
 // Reads up to `size` bytes; 0 at the end of the file, or when its writer went away.
 std::size_t Read(File file, char* buffer, std::size_t size);
+// The size of a file on disk, which can be read at any place; nothing for a pipe, a
+// console or a device, which can only be read in order.
+std::optional<std::uint64_t> SizeOnDisk(File file);
+// Reads up to `size` bytes of a file on disk from `offset` on; 0 at its end. A file read
+// at places is not read with Read as well.
+std::size_t ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t size);
 void WriteAll(File file, const char* bytes, std::size_t size);
 void Close(File file);
 void CloseQuietly(File file);

@@ -73,12 +73,14 @@ const ByteOfCharacter& Windows1252Bytes() {
   return table;
 }
 
-std::string CharacterName(char32_t character) {
-  if (character == NotACharacter) return "bytes that are not UTF-8";
+std::string CharacterName(char32_t character, const char* encoding) {
+  if (character == NotACharacter) return std::string("bytes that are not ") + encoding;
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character));
   return name;
 }
+
+constexpr char32_t ByteOrderMarkCharacter = 0xFEFF;
 
 }  // namespace
 
@@ -103,11 +105,41 @@ FirstRead KindOfFirstRead(std::string_view bytes, bool atStart) {
   return multiByte ? FirstRead::Utf8 : FirstRead::Windows1252;
 }
 
-std::size_t Utf8ToWindows1252::PutCarried(char* buffer) {
+bool IsWholeUtf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = SequenceLength(data[at]);
+    if (length == 0 || at + length > bytes.size() || Decode(data + at, length) == NotACharacter) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::size_t ToWindows1252::PutCarried(char* buffer) {
   std::memcpy(buffer, carried_, carriedSize_);
   const std::size_t size = carriedSize_;
   carriedSize_ = 0;
   return size;
+}
+
+void ToWindows1252::Carry(const unsigned char* bytes, std::size_t size) {
+  std::memcpy(carried_, bytes, size);
+  carriedSize_ = size;
+}
+
+void ToWindows1252::Put(char32_t character, char*& out) const {
+  if (character < 0x80) {
+    *out++ = static_cast<char>(character);
+    return;
+  }
+  if (character == ByteOrderMarkCharacter) return;
+  char byte = 0;
+  if (character == NotACharacter || !Windows1252Bytes().Find(character, byte)) Fail(character);
+  *out++ = byte;
+}
+
+void ToWindows1252::Fail(char32_t character) const {
+  throw FileError::Untranslatable(line_, CharacterName(character, encoding_), encoding_);
 }
 
 char* Utf8ToWindows1252::Convert(char* begin, char* end, bool last) {
@@ -124,21 +156,45 @@ char* Utf8ToWindows1252::Convert(char* begin, char* end, bool last) {
     if (length == 0) Fail(NotACharacter);
     if (static_cast<std::size_t>(stop - in) < length) {
       if (last || !ValidSoFar(in, static_cast<std::size_t>(stop - in))) Fail(NotACharacter);
-      carriedSize_ = static_cast<std::size_t>(stop - in);
-      std::memcpy(carried_, in, carriedSize_);
+      Carry(in, static_cast<std::size_t>(stop - in));
       break;
     }
-    const char32_t character = Decode(in, length);
-    char byte = 0;
-    if (character == NotACharacter || !Windows1252Bytes().Find(character, byte)) Fail(character);
-    *out++ = byte;
+    Put(Decode(in, length), out);
     in += length;
   }
   return out;
 }
 
-void Utf8ToWindows1252::Fail(char32_t character) const {
-  throw FileError::Untranslatable(line_, CharacterName(character));
+char16_t Utf16ToWindows1252::Unit(const unsigned char* bytes) const {
+  return static_cast<char16_t>(bigEndian_ ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0]);
+}
+
+// A character beyond the first 65,536 takes two units (a surrogate pair); Windows-1252
+// has none of them, but a pair is named as its character.
+char* Utf16ToWindows1252::Convert(char* begin, char* end, bool last) {
+  char* out = begin;
+  const auto* in = reinterpret_cast<const unsigned char*>(begin);
+  const auto* stop = reinterpret_cast<const unsigned char*>(end);
+  while (stop - in >= 2) {
+    const char16_t unit = Unit(in);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      if (unit == u'\n') ++line_;
+      Put(unit, out);
+      in += 2;
+      continue;
+    }
+    if (unit >= 0xDC00) Fail(NotACharacter);
+    if (stop - in < 4) break;
+    const char16_t low = Unit(in + 2);
+    if (low < 0xDC00 || low > 0xDFFF) Fail(NotACharacter);
+    Put(0x10000 + (static_cast<char32_t>(unit - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00), out);
+    in += 4;
+  }
+  if (in != stop) {
+    if (last) Fail(NotACharacter);
+    Carry(in, static_cast<std::size_t>(stop - in));
+  }
+  return out;
 }
 
 }  // namespace platform::detail

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-// A register saved as UTF-8 by an editor, read as the Windows-1252 bytes of its
+// A register saved as UTF-8 or UTF-16 by an editor, read as the Windows-1252 bytes of its
 // characters, so that it reads as the council's file would.
 namespace platform::detail {
 
@@ -16,27 +16,60 @@ namespace platform::detail {
 enum class FirstRead { Windows1252, Utf8, Utf8WithMark };
 FirstRead KindOfFirstRead(std::string_view bytes, bool atStart = true);
 
-inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// Whether all of `bytes` is valid UTF-8 (ASCII included).
+bool IsWholeUtf8(std::string_view bytes);
 
-// Turns UTF-8 into Windows-1252 in place, read after read. A character cut by the end of
-// a read is carried to the next. A character that Windows-1252 lacks, or bytes that are
-// not UTF-8, fail with code 1113 (no mapping for the character), naming the line.
-class Utf8ToWindows1252 {
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// What Notepad writes first in a file it saves as "Unicode" (little-endian UTF-16) and as
+// "Unicode big endian".
+inline constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
+inline constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
+
+// Turns a file's characters into Windows-1252 bytes in place, read after read. A character
+// cut by the end of a read is carried to the next. A byte-order mark anywhere (registers
+// put one after another each bring theirs) is dropped. A character that Windows-1252
+// lacks, or bytes that are not of the encoding, fail with code 1113 (no mapping for the
+// character), naming the line.
+class ToWindows1252 {
  public:
-  // `line`: the line the first byte converted is on.
-  explicit Utf8ToWindows1252(std::uint64_t line = 1) : line_(line) {}
+  virtual ~ToWindows1252() = default;
   // Puts the bytes carried from the last read at `buffer`; their number.
   std::size_t PutCarried(char* buffer);
   // Converts [begin, end) in place; the end of the converted bytes. `last`: the file ends
   // after these bytes.
-  char* Convert(char* begin, char* end, bool last);
+  virtual char* Convert(char* begin, char* end, bool last) = 0;
 
- private:
+ protected:
+  // `line`: the line the first byte converted is on.
+  ToWindows1252(std::uint64_t line, const char* encoding) : line_(line), encoding_(encoding) {}
+  // Writes the character's byte at `out` and moves past it; nothing for a byte-order mark.
+  void Put(char32_t character, char*& out) const;
+  void Carry(const unsigned char* bytes, std::size_t size);
   [[noreturn]] void Fail(char32_t character) const;
 
+  std::uint64_t line_;  // the line of the next character
+
+ private:
+  const char* encoding_;
   char carried_[4] = {};
   std::size_t carriedSize_ = 0;
-  std::uint64_t line_ = 1;  // the line of the next byte
+};
+
+class Utf8ToWindows1252 : public ToWindows1252 {
+ public:
+  explicit Utf8ToWindows1252(std::uint64_t line = 1) : ToWindows1252(line, "UTF-8") {}
+  char* Convert(char* begin, char* end, bool last) override;
+};
+
+class Utf16ToWindows1252 : public ToWindows1252 {
+ public:
+  explicit Utf16ToWindows1252(bool bigEndian, std::uint64_t line = 1)
+      : ToWindows1252(line, "UTF-16"), bigEndian_(bigEndian) {}
+  char* Convert(char* begin, char* end, bool last) override;
+
+ private:
+  char16_t Unit(const unsigned char* bytes) const;
+  bool bigEndian_;
 };
 
 }  // namespace platform::detail

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -609,6 +611,22 @@ std::size_t Read(File file, char* buffer, std::size_t size) {
   // A writer that went away mid-stream ends the file; it is not a failure.
   if (errno == EPIPE) return 0;
   ThrowLastError();
+}
+
+std::optional<std::uint64_t> SizeOnDisk(File file) {
+  struct stat status {};
+  if (Os().fstat(Descriptor(file), &status) != 0) ThrowLastError();
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::size_t ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t size) {
+  ssize_t count;
+  do {
+    count = Os().pread(Descriptor(file), buffer, size, static_cast<off_t>(offset));
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) ThrowLastError();
+  return static_cast<std::size_t>(count);
 }
 
 void WriteAll(File file, const char* bytes, std::size_t size) {

@@ -3,7 +3,9 @@
 
 #include <aclapi.h>
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -370,6 +372,25 @@ std::size_t Read(File file, char* buffer, std::size_t size) {
   if (ReadFile(AsHandle(file), buffer, wanted, &count, nullptr)) return count;
   // A writer that went away mid-stream ends the file; it is not a failure.
   if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  ThrowLastError();
+}
+
+std::optional<std::uint64_t> SizeOnDisk(File file) {
+  LARGE_INTEGER size{};
+  if (GetFileType(AsHandle(file)) != FILE_TYPE_DISK) return std::nullopt;
+  if (!GetFileSizeEx(AsHandle(file), &size)) ThrowLastError();
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t size) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD count = 0;
+  const DWORD wanted = size > LargestPiece ? LargestPiece : static_cast<DWORD>(size);
+  if (ReadFile(AsHandle(file), buffer, wanted, &count, &at)) return count;
+  // A read from the end on says so instead of reading nothing.
+  if (GetLastError() == ERROR_HANDLE_EOF) return 0;
   ThrowLastError();
 }
 
