@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "migration/register_file_reader.h"
-#include "platform/text_file.h"
+#include "platform/file_error.h"
 
 namespace migration {
 
@@ -11,40 +11,7 @@ namespace {
 
 bool StartsWith(std::string_view bytes, std::string_view start) { return bytes.substr(0, start.size()) == start; }
 
-// A register line: a register number, a TAB, the skipped byte and the name, a TAB, and a
-// status of capital letters (ATIVO, INATIVO, FALECIDO…), then a TAB or the line's end.
-bool HasTheRegistersShape(std::string_view line) {
-  const DoctorRecord record = SplitRegisterLine(line);
-  const std::size_t firstTab = line.find('\t');
-  if (record.Crm.empty() || firstTab == std::string_view::npos || line.find('\t', firstTab + 1) == line.npos) {
-    return false;
-  }
-  return !record.Status.empty() && record.Status.size() <= 20 &&
-         std::all_of(record.Status.begin(), record.Status.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
-bool AnyOfTheFirstLinesIsARegisters(std::string_view bytes) {
-  for (std::size_t line = 0; line < LookedAtLines && !bytes.empty(); ++line) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view text = bytes.substr(0, end);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    // A register saved with a byte-order mark still begins with its register number.
-    if (line == 0 && StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (HasTheRegistersShape(text)) return true;
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-  }
-  return false;
-}
-
 }  // namespace
-
-RegisterLook LookOfFirstBytes(std::string_view bytes) {
-  bytes = bytes.substr(0, LookedAtBytes);
-  const RegisterLook kind = KindOfFile(bytes);
-  if (kind != RegisterLook::Register) return kind;
-  return AnyOfTheFirstLinesIsARegisters(bytes) ? RegisterLook::Register : RegisterLook::NotARegister;
-}
 
 RegisterLook KindOfFile(std::string_view bytes) {
   bytes = bytes.substr(0, LookedAtBytes);
@@ -63,22 +30,28 @@ RegisterLook KindOfFile(std::string_view bytes) {
   return nulBytes * 100 > bytes.size() ? RegisterLook::Binary : RegisterLook::Register;
 }
 
+// A status is whatever the council writes (ATIVO, CANCELADO A PEDIDO, TRANSFERÊNCIA…); the
+// status field exists only on a line with two TABs at least. A comma-separated export has none.
+bool HasTheRegistersShape(const DoctorRecord& record) { return !record.Crm.empty() && !record.Status.empty(); }
+
+RegisterLook RegisterLookout::Look() const {
+  if (look_ != RegisterLook::Register || activeDoctorSeen_) return look_;
+  return shapeSeen_ ? RegisterLook::NoActiveDoctor : RegisterLook::NotARegister;
+}
+
 RegisterLook LookAtRegister(const std::string& path) {
-  platform::InputTextFile file;
-  file.Open(path);
-  const RegisterLook look = LookOfFirstBytes(file.Buffered());
-  file.Close();
-  if (look != RegisterLook::Register) return look;
-  RegisterFileReader reader;
-  reader.Open(path);
-  while (!reader.AtEnd()) {
-    if (reader.ReadRecord().Status == ActiveStatus) {
-      reader.Close();
-      return RegisterLook::Register;
-    }
+  try {
+    RegisterFileReader reader;
+    reader.Open(path);
+    RegisterLookout lookout(reader.Ahead());
+    while (!lookout.Decided() && !reader.AtEnd()) lookout.See(reader.ReadRecord());
+    reader.Close();
+    return lookout.Look();
+  } catch (const platform::FileError& failure) {
+    // A document of today is a ZIP archive too, which the file layer tells from the council's.
+    if (failure.Problem() == platform::ArchiveProblem::Document) return RegisterLook::OfficeDocument;
+    throw;
   }
-  reader.Close();
-  return RegisterLook::NoActiveDoctor;
 }
 
 }  // namespace migration

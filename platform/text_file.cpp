@@ -111,15 +111,19 @@ void InputTextFile::ReadDecoded() {
 }
 
 void InputTextFile::DecideReading(bool last) {
-  const std::string_view bytes(buffer_.get(), end_);
   if (!startSeen_) {
-    if (bytes.size() < 4 && !last) return HoldBack(0);
+    last = ReadAtLeast(4, last);
     startSeen_ = true;
-    if (DecideFromStart(bytes)) return;
+    if (DecideFromStart({buffer_.get(), end_})) return;
   }
+  std::string_view bytes(buffer_.get(), end_);
   const std::size_t first = static_cast<std::size_t>(
       std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
       bytes.begin());
+  if (first < bytes.size() && bytes.size() - first < 4) {
+    last = ReadAtLeast(first + 4, last);
+    bytes = {buffer_.get(), end_};
+  }
   const std::string_view rest = bytes.substr(first);
   if (!rest.empty() && (last || rest.size() >= 4)) {
     if (detail::KindOfFirstRead(rest, false) == detail::FirstRead::Windows1252) {
@@ -132,7 +136,19 @@ void InputTextFile::DecideReading(bool last) {
     return;
   }
   linesPassed_ += LinesIn(bytes.substr(0, first)) - 1;
+  // Too few bytes after the first that is not ASCII, at the buffer's end: told next time.
   if (!rest.empty()) HoldBack(first);
+}
+
+// Too few bytes to tell what the file is are followed by more, where the buffer has room,
+// so that the first read a caller sees holds them; true when the file ended.
+bool InputTextFile::ReadAtLeast(std::size_t size, bool last) {
+  while (!last && end_ < size && end_ < ReadSize) {
+    const std::size_t read = ReadSource(buffer_.get() + end_, ReadSize - end_);
+    last = read == 0;
+    end_ += read;
+  }
+  return last;
 }
 
 // An archive, or a byte-order mark, at the very start; true when it decides the reading.

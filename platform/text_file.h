@@ -60,6 +60,7 @@ class InputTextFile {
   void ReadDecoded();
   void DecideReading(bool last);
   bool DecideFromStart(std::string_view bytes);
+  bool ReadAtLeast(std::size_t size, bool last);
   void HoldBack(std::size_t from);
   void OpenArchive();
 
