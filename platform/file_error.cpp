@@ -69,7 +69,8 @@ std::string ArchiveDetail(ArchiveProblem problem, const std::vector<std::string>
     case ArchiveProblem::ThroughPipe: return "a ZIP archive read through a pipe (name its file)";
     case ArchiveProblem::Document: return "a Word or Excel document, not the council's archive";
     case ArchiveProblem::WithoutText:
-      return entries.empty() ? "no text file in the archive" : "no text file in the archive (" + Listed(entries, count) + ")";
+      return entries.empty() ? "no text file in the archive"
+                             : "no text file in the archive (" + Listed(entries, count) + ")";
     case ArchiveProblem::SeveralRegisters: return "more than one register in the archive: " + Listed(entries, count);
     case ArchiveProblem::Encrypted: return entry + " is encrypted";
     case ArchiveProblem::MethodUnsupported: return entry + " is compressed with method " + std::to_string(method);

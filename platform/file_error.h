@@ -23,14 +23,14 @@ inline constexpr int NoUnicodeTranslation = 1113;
 inline constexpr int DeviceError = 1117;
 // A register read from a ZIP archive (the council's download) that the archive cannot
 // give; each has a code of its own, and ArchiveProblem names it.
-inline constexpr int ArchiveIsADocument = 11;         // ERROR_BAD_FORMAT: a Word or Excel document
-inline constexpr int ArchiveDamaged = 23;             // ERROR_CRC: a CRC, a size or a structure wrong
-inline constexpr int ArchiveCut = 38;                 // ERROR_HANDLE_EOF: the archive's end is missing
-inline constexpr int ArchiveMethodUnsupported = 50;   // ERROR_NOT_SUPPORTED: neither stored nor deflated
-inline constexpr int ArchiveSeveralRegisters = 52;    // ERROR_DUP_NAME: more than one entry could be it
-inline constexpr int ArchiveThroughPipe = 132;        // ERROR_SEEK_ON_DEVICE: an archive read in order only
-inline constexpr int ArchiveWithoutText = 1168;       // ERROR_NOT_FOUND: no MEDICOS.TXT, no text entry
-inline constexpr int ArchiveEncrypted = 6002;         // ERROR_FILE_ENCRYPTED: the entry needs a password
+inline constexpr int ArchiveIsADocument = 11;        // ERROR_BAD_FORMAT: a Word or Excel document
+inline constexpr int ArchiveDamaged = 23;            // ERROR_CRC: a CRC, a size or a structure wrong
+inline constexpr int ArchiveCut = 38;                // ERROR_HANDLE_EOF: the archive's end is missing
+inline constexpr int ArchiveMethodUnsupported = 50;  // ERROR_NOT_SUPPORTED: neither stored nor deflated
+inline constexpr int ArchiveSeveralRegisters = 52;   // ERROR_DUP_NAME: more than one entry could be it
+inline constexpr int ArchiveThroughPipe = 132;       // ERROR_SEEK_ON_DEVICE: an archive read in order only
+inline constexpr int ArchiveWithoutText = 1168;      // ERROR_NOT_FOUND: no MEDICOS.TXT, no text entry
+inline constexpr int ArchiveEncrypted = 6002;        // ERROR_FILE_ENCRYPTED: the entry needs a password
 }  // namespace code
 
 // Why a register read from a ZIP archive could not be read (None: the failure is not the
@@ -84,8 +84,8 @@ class FileError : public std::runtime_error {
   // A register that its ZIP archive cannot give (see ArchiveProblem): the entries it is
   // about (at most MostEntriesNamed, their names in UTF-8), how many there are in all, and
   // for MethodUnsupported the entry's compression method.
-  static FileError Archive(ArchiveProblem problem, std::vector<std::string> entries = {},
-                           std::uint64_t entryCount = 0, unsigned method = 0);
+  static FileError Archive(ArchiveProblem problem, std::vector<std::string> entries = {}, std::uint64_t entryCount = 0,
+                           unsigned method = 0);
   ArchiveProblem Problem() const noexcept { return problem_; }
   const std::vector<std::string>& ArchiveEntries() const noexcept { return entries_; }
   std::uint64_t ArchiveEntryCount() const noexcept { return entryCount_; }

@@ -31,6 +31,14 @@ TEST(FuzzCorpusTest, RegisterRunRulesHoldForEveryKeptInput) {
 }
 #endif
 
+TEST(FuzzCorpusTest, ZipReaderRulesHoldForEveryKeptInput) {
+  const auto files = CorpusFiles("zip_reader");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    EXPECT_EQ(fuzzing::CheckZipReading(testing_support::ReadFile(file.string())), "") << file;
+  }
+}
+
 TEST(FuzzCorpusTest, NameRulesHoldForEveryKeptInput) {
   const auto files = CorpusFiles("name_normalisation");
   ASSERT_FALSE(files.empty());

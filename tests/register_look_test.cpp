@@ -58,7 +58,10 @@ TEST(RegisterLookTest, AFileIsLookedAtAsTheRunReadsIt) {
        RegisterLook::Register},
       {"a thousand junk lines at the top", Repeated("-\r\n", 1000) + WorkedRegister(), RegisterLook::Register},
       {"statuses with spaces and accents on the first lines",
-       Repeated("301\tx ANA\tCANCELADO A PEDIDO\tBH\r\n302\tx BIA\tTRANSFER\xCA" "NCIA\tBH\r\n", 20) + WorkedRegister(),
+       Repeated("301\tx ANA\tCANCELADO A PEDIDO\tBH\r\n302\tx BIA\tTRANSFER\xCA"
+                "NCIA\tBH\r\n",
+                20) +
+           WorkedRegister(),
        RegisterLook::Register},
       {"a first line over 64 KiB", std::string(100'000, '=') + "\r\n" + WorkedRegister(), RegisterLook::Register},
       {"a first doctor's name over 64 KiB", "301\tx " + std::string(100'000, 'A') + "\tATIVO\r\n",
@@ -84,7 +87,8 @@ TEST(RegisterLookTest, AFileIsLookedAtAsTheRunReadsIt) {
       {"a ZIP of a PDF named as the register", ZipArchive({Entry("MEDICOS.TXT", "%PDF-1.7\n")}), RegisterLook::Pdf},
       {"a ZIP in the ZIP", ZipArchive({Entry("MEDICOS.TXT", ZipArchive({Entry("MEDICOS.TXT", WorkedRegister())}))}),
        RegisterLook::Zip},
-      {"an Excel workbook of today", ZipArchive({Entry("[Content_Types].xml", "<Types/>"), Entry("xl/workbook.xml", "")}),
+      {"an Excel workbook of today",
+       ZipArchive({Entry("[Content_Types].xml", "<Types/>"), Entry("xl/workbook.xml", "")}),
        RegisterLook::OfficeDocument},
   };
   TempFolder folder;

@@ -7,6 +7,7 @@
 
 #include "platform/file_error.h"
 #include "platform/text_file.h"
+#include "tests/support/register_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace platform {
@@ -14,6 +15,7 @@ namespace {
 
 using detail::FirstRead;
 using detail::KindOfFirstRead;
+using testing_support::RegisterBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
@@ -42,19 +44,6 @@ TEST(Utf8ReadingTest, TheFirstReadTellsWhetherTheFileIsUtf8) {
   for (const Case& c : cases) EXPECT_EQ(KindOfFirstRead(c.bytes), c.kind) << c.what;
 }
 
-std::string ReadWhole(const std::string& path) {
-  InputTextFile file;
-  file.Open(path);
-  file.ReadUtf8AsWindows1252();
-  std::string read;
-  for (std::string_view ahead = file.Buffered(); !ahead.empty(); ahead = file.Buffered()) {
-    read += ahead;
-    file.Consume(ahead.size());
-  }
-  file.Close();
-  return read;
-}
-
 // Every character of Windows-1252 (the euro sign, curly quotes, accented letters), in
 // reads of every size: the same bytes as the council's file.
 TEST(Utf8ReadingTest, AUtf8FileReadsAsItsWindows1252Bytes) {
@@ -65,18 +54,18 @@ TEST(Utf8ReadingTest, AUtf8FileReadsAsItsWindows1252Bytes) {
       "\tATIVO\r\n302\tx \xC3\x94\tATIVO\r\n";
   for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
     WriteFile(folder.File("MEDICOS.TXT"), mark + utf8);
-    EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), windows1252);
+    EXPECT_EQ(RegisterBytes(folder.File("MEDICOS.TXT")), windows1252);
 #if !defined(_WIN32)
     for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
       testing_support::FileFaults faults;
       faults.ShortReads(piece);
-      EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), windows1252) << piece;
+      EXPECT_EQ(RegisterBytes(folder.File("MEDICOS.TXT")), windows1252) << piece;
     }
 #endif
   }
   // A Windows-1252 file is read as it is.
   WriteFile(folder.File("MEDICOS.TXT"), windows1252);
-  EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), windows1252);
+  EXPECT_EQ(RegisterBytes(folder.File("MEDICOS.TXT")), windows1252);
 }
 
 // `count` plain lines of twenty bytes.
@@ -140,7 +129,9 @@ TEST(Utf8ReadingTest, AUnicodeFileReadsAsItsWindows1252BytesWithoutItsMarks) {
   };
   for (const Case& c : cases) {
     WriteFile(folder.File("MEDICOS.TXT"), c.bytes);
-    InEveryPiece([&](const std::string& reads) { EXPECT_EQ(ReadWhole(folder.File("MEDICOS.TXT")), c.read) << c.what << ", " << reads; });
+    InEveryPiece([&](const std::string& reads) {
+      EXPECT_EQ(RegisterBytes(folder.File("MEDICOS.TXT")), c.read) << c.what << ", " << reads;
+    });
   }
 }
 
@@ -163,10 +154,13 @@ TEST(Utf8ReadingTest, ACharacterWindows1252LacksFailsNamingItsLine) {
       // The lines before the first character of more than one byte count, in its read and
       // in the reads before it.
       {"after lines of ASCII in the same read", Lines(149) + "150\tx \xC3\x89 \xC5\x81\r\n", 150, "U+0141"},
-      {"after reads of ASCII alone", Lines(14000) + "x \xC3\x89\r\n" + Lines(10998) + "\xC5\x81\r\n", 25000,
-       "U+0141"},
-      {"after a mark inside the file", "1\tx \xC3\x89\r\n\xEF\xBB\xBF" "2\r\n3\xC5\x81", 3, "U+0141"},
-      {"UTF-16 without the character", Utf16(u"1\tx \u00C9\r\n2\r\n3\tx \u0141UKASZ\r\n", false), 3, "U+0141", "UTF-16"},
+      {"after reads of ASCII alone", Lines(14000) + "x \xC3\x89\r\n" + Lines(10998) + "\xC5\x81\r\n", 25000, "U+0141"},
+      {"after a mark inside the file",
+       "1\tx \xC3\x89\r\n\xEF\xBB\xBF"
+       "2\r\n3\xC5\x81",
+       3, "U+0141"},
+      {"UTF-16 without the character", Utf16(u"1\tx \u00C9\r\n2\r\n3\tx \u0141UKASZ\r\n", false), 3, "U+0141",
+       "UTF-16"},
       {"UTF-16 with an emoji", Utf16(u"1\r\n\U0001F600\r\n", true), 2, "U+1F600", "UTF-16"},
       {"UTF-16 with a byte too many", Utf16(u"1\r\n2", false) + "x", 2, "bytes that are not UTF-16", "UTF-16"},
       {"UTF-16 with half an emoji", Utf16(u"1\n\n\xD83D\n", false), 3, "bytes that are not UTF-16", "UTF-16"},
@@ -177,7 +171,7 @@ TEST(Utf8ReadingTest, ACharacterWindows1252LacksFailsNamingItsLine) {
     WriteFile(folder.File("MEDICOS.TXT"), c.content);
     InEveryPiece([&](const std::string& reads) {
       try {
-        ReadWhole(folder.File("MEDICOS.TXT"));
+        RegisterBytes(folder.File("MEDICOS.TXT"));
         ADD_FAILURE() << c.what << ", " << reads << ": no failure";
       } catch (const FileError& failure) {
         EXPECT_EQ(failure.Code(), code::NoUnicodeTranslation) << c.what;

@@ -12,6 +12,7 @@
 #include "migration/migration_run.h"
 #include "platform/file_error.h"
 #include "platform/text_file.h"
+#include "tests/support/register_bytes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/zip_archives.h"
 
@@ -23,25 +24,12 @@ namespace platform {
 namespace {
 
 using testing_support::ReadFile;
+using testing_support::RegisterBytes;
 using testing_support::TempFolder;
 using testing_support::WorkedRegister;
 using testing_support::WriteFile;
 using testing_support::ZipArchive;
 using testing_support::ZipEntry;
-
-// What a run reads of the file at `path`: its register's bytes.
-std::string ReadRegister(const std::string& path) {
-  InputTextFile file;
-  file.Open(path);
-  file.ReadAsRegister();
-  std::string read;
-  for (std::string_view ahead = file.Buffered(); !ahead.empty(); ahead = file.Buffered()) {
-    read += ahead;
-    file.Consume(ahead.size());
-  }
-  file.Close();
-  return read;
-}
 
 // The council's register, long enough to take several reads once inflated.
 const std::string& LongRegister() {
@@ -89,10 +77,12 @@ TEST(ZipReadingTest, TheRegistersEntryIsReadAsTheUnpackedFile) {
       {"in a folder, in small letters", {Register("CRM-MG/2024/medicos.txt")}, LongRegister()},
       {"a folder's name written with backslashes", {Register("CRM\\Medicos.Txt")}, LongRegister()},
       {"beside a LEIAME.TXT", {Text("LEIAME.TXT"), Register(), Text("outros/NOTAS.TXT")}, LongRegister()},
-      {"the one text entry, by another name", {Text("logo.png", "\x89PNG"), Text("cadastro.txt", "301\tx ANA\r\n")},
+      {"the one text entry, by another name",
+       {Text("logo.png", "\x89PNG"), Text("cadastro.txt", "301\tx ANA\r\n")},
        "301\tx ANA\r\n"},
       {"an empty register", {Text("MEDICOS.TXT", "")}, ""},
-      {"a register saved as UTF-8", {Text("MEDICOS.TXT", "301\tx JOS\xC3\x89\tATIVO\r\n")},
+      {"a register saved as UTF-8",
+       {Text("MEDICOS.TXT", "301\tx JOS\xC3\x89\tATIVO\r\n")},
        "301\tx JOS\xC9\tATIVO\r\n"},
       {"a register saved as UTF-16", {Text("MEDICOS.TXT", std::string("\xFF\xFE\x33\0\xC9\0", 6))}, "3\xC9"},
       {"folders beside it", {Text("CRM/"), Text("CRM/MEDICOS.TXT/"), Register("CRM/MEDICOS.TXT")}, LongRegister()},
@@ -100,7 +90,7 @@ TEST(ZipReadingTest, TheRegistersEntryIsReadAsTheUnpackedFile) {
   for (const Case& c : cases) {
     WriteFile(path, ZipArchive(c.entries));
     try {
-      EXPECT_EQ(ReadRegister(path), c.read) << c.what;
+      EXPECT_EQ(RegisterBytes(path), c.read) << c.what;
     } catch (const FileError& failure) {
       ADD_FAILURE() << c.what << ": " << failure.what();
     }
@@ -150,13 +140,25 @@ TEST(ZipReadingTest, AnArchiveThatCannotGiveTheRegisterIsRefusedSayingWhy) {
        52,
        {"2023/MEDICOS.TXT", "2024/medicos.txt"},
        2},
-      {"two text entries", ZipArchive({Text("LEIAME.TXT"), Text("cadastro.txt")}), ArchiveProblem::SeveralRegisters,
-       52, {"LEIAME.TXT", "cadastro.txt"}, 2},
-      {"no text entry", ZipArchive({Text("logo.png"), Text("CRM/"), Text("lista.pdf")}), ArchiveProblem::WithoutText,
-       1168, {"logo.png", "lista.pdf"}, 2},
+      {"two text entries",
+       ZipArchive({Text("LEIAME.TXT"), Text("cadastro.txt")}),
+       ArchiveProblem::SeveralRegisters,
+       52,
+       {"LEIAME.TXT", "cadastro.txt"},
+       2},
+      {"no text entry",
+       ZipArchive({Text("logo.png"), Text("CRM/"), Text("lista.pdf")}),
+       ArchiveProblem::WithoutText,
+       1168,
+       {"logo.png", "lista.pdf"},
+       2},
       {"an empty archive", ZipArchive({}), ArchiveProblem::WithoutText, 1168, {}, 0},
-      {"a Word document", ZipArchive({Text("[Content_Types].xml"), Text("word/document.xml")}),
-       ArchiveProblem::Document, 11, {}, 0},
+      {"a Word document",
+       ZipArchive({Text("[Content_Types].xml"), Text("word/document.xml")}),
+       ArchiveProblem::Document,
+       11,
+       {},
+       0},
       {"cut short", whole.substr(0, whole.size() / 2), ArchiveProblem::Cut, 38, {}, 0},
       {"cut in its end record", whole.substr(0, whole.size() - 1), ArchiveProblem::Cut, 38, {}, 0},
       {"a wrong CRC", ZipArchive({wrongCrc}), ArchiveProblem::Damaged, 23, {"MEDICOS.TXT"}, 1},
@@ -165,13 +167,17 @@ TEST(ZipReadingTest, AnArchiveThatCannotGiveTheRegisterIsRefusedSayingWhy) {
       {"a bomb", ZipArchive({Bomb()}), ArchiveProblem::Damaged, 23, {"MEDICOS.TXT"}, 1},
       {"not deflate data", ZipArchive({notDeflate}), ArchiveProblem::Damaged, 23, {"MEDICOS.TXT"}, 1},
       {"stored with two sizes", ZipArchive({storedSizes}), ArchiveProblem::Damaged, 23, {"MEDICOS.TXT"}, 1},
-      {"a directory past its end", whole.substr(0, whole.size() - 6) + std::string("\xFF\xFF\xFF\x7F\0\0", 6),
-       ArchiveProblem::Damaged, 23, {}, 0},
+      {"a directory past its end",
+       whole.substr(0, whole.size() - 6) + std::string("\xFF\xFF\xFF\x7F\0\0", 6),
+       ArchiveProblem::Damaged,
+       23,
+       {},
+       0},
   };
   for (const Case& c : cases) {
     WriteFile(path, c.archive);
     try {
-      ReadRegister(path);
+      RegisterBytes(path);
       ADD_FAILURE() << c.what << ": read";
     } catch (const FileError& failure) {
       EXPECT_EQ(failure.Problem(), c.problem) << c.what;
@@ -199,12 +205,15 @@ TEST(ZipReadingTest, TheRefusalsTextNamesTheEntries) {
 // Names that are not UTF-8 (an old archiver's code page) and control bytes are shown as '?'.
 TEST(ZipReadingTest, EntriesAreNamedInUtf8) {
   TempFolder folder;
-  WriteFile(folder.File("a.zip"), ZipArchive({Text("CADASTRO \x87\xC6O.TXT"), Text("M\xC3\x89""DICOS\x1B.TXT")}));
+  WriteFile(folder.File("a.zip"), ZipArchive({Text("CADASTRO \x87\xC6O.TXT"), Text("M\xC3\x89"
+                                                                                   "DICOS\x1B.TXT")}));
   try {
-    ReadRegister(folder.File("a.zip"));
+    RegisterBytes(folder.File("a.zip"));
     ADD_FAILURE() << "read";
   } catch (const FileError& failure) {
-    EXPECT_EQ(failure.ArchiveEntries(), (std::vector<std::string>{"CADASTRO ??O.TXT", "M\xC3\x89""DICOS?.TXT"}));
+    EXPECT_EQ(failure.ArchiveEntries(), (std::vector<std::string>{"CADASTRO ??O.TXT",
+                                                                  "M\xC3\x89"
+                                                                  "DICOS?.TXT"}));
   }
 }
 
@@ -298,7 +307,7 @@ TEST(ZipReadingTest, AnArchiveThroughAPipeIsRefusedAskingForItsFile) {
   ::dup2(ends[0], STDIN_FILENO);
   ::close(ends[0]);
   try {
-    ReadRegister("");
+    RegisterBytes("");
     ADD_FAILURE() << "read";
   } catch (const FileError& failure) {
     EXPECT_EQ(failure.Problem(), ArchiveProblem::ThroughPipe);
@@ -314,7 +323,7 @@ TEST(ZipReadingTest, AnArchiveGivenAsStandardInputFromItsFileIsRead) {
   TempFolder folder;
   WriteFile(folder.File("medicos.zip"), ZipArchive({Register()}));
   testing_support::WithStandardInputFrom(folder.File("medicos.zip"),
-                                         [&] { EXPECT_EQ(ReadRegister(""), LongRegister()); });
+                                         [&] { EXPECT_EQ(RegisterBytes(""), LongRegister()); });
 }
 
 #endif

@@ -325,8 +325,8 @@ std::size_t ZipEntryReading::ReadDeflated(char* buffer, std::size_t size) {
 }
 
 void ZipEntryReading::TakeCompressed() {
-  const auto wanted = static_cast<std::size_t>(
-      std::min<std::uint64_t>(CompressedPiece, entry_.compressedSize - compressedTaken_));
+  const auto wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(CompressedPiece, entry_.compressedSize - compressedTaken_));
   if (wanted == 0) return;
   const std::size_t read = readAt_(dataStart_ + compressedTaken_, compressed_.get(), wanted);
   if (read == 0) Refuse(ArchiveProblem::Cut);

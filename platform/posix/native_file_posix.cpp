@@ -2,8 +2,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>

@@ -18,9 +18,9 @@ struct ZipEntry {
   bool zip64 = false;
   std::uint16_t flags = 0;  // general-purpose flags to add (1: encrypted)
   std::optional<std::uint16_t> method;
-  std::optional<std::uint32_t> crc;    // the directory's CRC, when not the content's
-  std::optional<std::uint64_t> size;   // the directory's uncompressed size, when not the content's
-  std::string compressed;              // the data stored, when not the content made so
+  std::optional<std::uint32_t> crc;   // the directory's CRC, when not the content's
+  std::optional<std::uint64_t> size;  // the directory's uncompressed size, when not the content's
+  std::string compressed;             // the data stored, when not the content made so
 };
 
 // The bytes of a ZIP archive of `entries`, in order, made with zlib.
