@@ -80,12 +80,12 @@ TEST_F(ZipCommandLineTest, TheArchiveWritesTheSameScriptAsTheUnpackedRegister) {
 // An archive as Python's zipfile writes it, as another archiver would.
 TEST_F(ZipCommandLineTest, AnArchiveOfAnotherArchiverIsRead) {
   WriteFile(folder.File("MEDICOS.TXT"), Example());
-  const Outcome zipped = RunCommand(
-      "/usr/bin/env", {"python3", "-c",
-                       "import sys, zipfile\n"
-                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as a:\n"
-                       "    a.write(sys.argv[2], 'MEDICOS.TXT')\n",
-                       archivePath, folder.File("MEDICOS.TXT")});
+  const Outcome zipped =
+      RunCommand("/usr/bin/env", {"python3", "-c",
+                                  "import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as a:\n"
+                                  "    a.write(sys.argv[2], 'MEDICOS.TXT')\n",
+                                  archivePath, folder.File("MEDICOS.TXT")});
   ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
   const Outcome unpacked = Unpacked(Example());
   EXPECT_EQ(RunProgram({"-q", "-o", scriptPath, archivePath}).exitCode, 0);
