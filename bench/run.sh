@@ -69,6 +69,44 @@ echo "progress text: $(($(stat -c %s "$data/progress.txt") / 1024)) KiB"
 echo "== the yardstick agrees with migrar-medicos on the 1,000,000-line register"
 if cmp -s "$data/mawk.sql" "$data/cli.sql"; then echo "yes: the scripts are identical"; else echo "NO: the scripts differ (a rule changed in one place only? see \"Where a change goes\" in docs/architecture.md)"; fi
 
+echo "== the council's ZIP read as it comes, against unzip -p and the unpacked register's run"
+# The archives are made with Python's zipfile: the 1,000,000-line register deflated, and
+# 1 GiB of zeros, once with its size told truly and once told as 1,000 bytes (a zip bomb).
+python3 - "$big" "$data" <<'PYTHON'
+import os, struct, sys, zipfile
+register, data = sys.argv[1], sys.argv[2]
+if not os.path.exists(data + "/r1000000.zip"):
+    with zipfile.ZipFile(data + "/r1000000.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.write(register, "MEDICOS.TXT")
+if not os.path.exists(data + "/bomb-lying.zip"):
+    with zipfile.ZipFile(data + "/bomb-honest.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+        with archive.open("MEDICOS.TXT", "w", force_zip64=True) as entry:
+            for _ in range(1024):
+                entry.write(b"0" * (1 << 20))
+    honest = bytearray(open(data + "/bomb-honest.zip", "rb").read())
+    record = honest.rfind(b"PK\x01\x02")
+    if struct.unpack_from("<I", honest, record + 24)[0] == 0xFFFFFFFF:  # the size in its ZIP64 field
+        name_length = struct.unpack_from("<H", honest, record + 28)[0]
+        struct.pack_into("<Q", honest, record + 46 + name_length + 4, 1000)
+    else:
+        struct.pack_into("<I", honest, record + 24, 1000)
+    open(data + "/bomb-lying.zip", "wb").write(honest)
+PYTHON
+if command -v unzip >/dev/null; then
+  [ -s "$data/bomb.txt" ] || unzip -p "$data/bomb-honest.zip" > "$data/bomb.txt"
+  hyperfine -N -i --warmup 1 --runs 5 \
+    -n "migrar-medicos -q r1000000.zip" "$cli -q -o $data/cli.sql $data/r1000000.zip" \
+    -n "unzip -p r1000000.zip" "unzip -p $data/r1000000.zip" \
+    -n "migrar-medicos -q r1000000.txt" "$cli -q -o $data/cli.sql $big" \
+    -n "migrar-medicos -q bomb-lying.zip (refused)" "$cli -q -o $data/cli.sql $data/bomb-lying.zip" \
+    -n "migrar-medicos -q bomb-honest.zip (1 GiB)" "$cli -q -o $data/cli.sql $data/bomb-honest.zip" \
+    -n "unzip -p bomb-honest.zip" "unzip -p $data/bomb-honest.zip" \
+    -n "migrar-medicos -q bomb.txt (unpacked)" "$cli -q -o $data/cli.sql $data/bomb.txt"
+else
+  echo "(unzip is not installed: apt-get install unzip for the comparison)"
+fi
+/usr/bin/time -f "peak memory, migrar-medicos -q bomb-honest.zip: %M KiB" "$cli" -q -o "$data/cli.sql" "$data/bomb-honest.zip"
+
 echo "== the Windows programs under Wine, 1,000,000-line register"
 winpath="Z:${data//\//\\}"
 hyperfine --warmup 1 --runs 5 \
