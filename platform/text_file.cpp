@@ -83,9 +83,10 @@ std::size_t InputTextFile::ReadSource(char* into, std::size_t size) {
 
 // A read of a register that may be an archive, or UTF-16 or UTF-8. Its first bytes tell
 // an archive and a byte-order mark. While it has shown only ASCII, the readings are the
-// same and its bytes pass as they are; its first other byte decides, from the bytes that
-// follow it in the read (held back to the next read when too few to tell). Once it is
-// UTF-16 or UTF-8, each read is turned into Windows-1252, a character cut by its end
+// same and its bytes pass as they are (their lines counted, for a failure to name its
+// line); its first other byte decides, from the bytes that follow it in the read (more
+// are read when too few to tell, or held back to the next read at the buffer's end). Once
+// it is UTF-16 or UTF-8, each read is turned into Windows-1252, a character cut by its end
 // carried. A read that gives nothing yet (part of a character, a byte-order mark) goes on.
 void InputTextFile::ReadDecoded() {
   std::size_t read = 0;
