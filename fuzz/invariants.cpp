@@ -226,10 +226,12 @@ struct RunOutcome {
   std::vector<std::string> progressLines;
 };
 
-// Whether the register read, `read`, ends before it fails: a Ctrl-Z at a line's start ends
-// it, and a run that stops there may never meet the failure.
+// Whether the register's bytes read before a failure, `read`, hold the register's end (a
+// Ctrl-Z where the rules end the file): a run may stop there and never meet the failure. An
+// active doctor put after them then changes nothing.
 bool EndsBeforeItFails(const std::string& read) {
-  return read.rfind("\x1A", 0) == 0 || read.find("\n\x1A") != std::string::npos;
+  return reference::ReferenceMigration(read).script ==
+         reference::ReferenceMigration(read + "\r\n1\tx ANA\tATIVO\r\n").script;
 }
 
 // The run's outcome against a plain reading: the same failure, or the rules' output of the

@@ -55,6 +55,24 @@ TEST(SharingTest, AClosedFileIsFreeAgain) {
   EXPECT_NO_FILE_ERROR(reader.Open(folder.File("script.sql")));
 }
 
+// Only a register is read through its decodings: any other file (a password file) is read
+// as its bytes, an archive's or a UTF-16 file's included.
+TEST(InputTextFileTest, AFileNotReadAsARegisterIsReadAsItsBytes) {
+  TempFolder folder;
+  const std::string archive = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  const std::string utf16 = std::string(
+      "\xFF\xFE"
+      "a\0",
+      4);
+  for (const std::string& bytes : {archive, utf16}) {
+    WriteFile(folder.File("file"), bytes);
+    InputTextFile file;
+    file.Open(folder.File("file"));
+    EXPECT_EQ(file.Buffered(), bytes);
+    file.Close();
+  }
+}
+
 TEST(OutputTextFileTest, WritesLargeAndSmallPiecesInOrder) {
   TempFolder folder;
   OutputTextFile file;

@@ -18,6 +18,10 @@
 
 #if !defined(_WIN32)
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/system_calls.h"
 #endif
 
 namespace platform {
@@ -316,6 +320,26 @@ TEST(ZipReadingTest, AnArchiveThroughAPipeIsRefusedAskingForItsFile) {
   }
   ::dup2(savedInput, STDIN_FILENO);
   ::close(savedInput);
+}
+
+// A disk that fails while the archive is read fails the run as any file's read does.
+TEST(ZipReadingTest, AFailingDiskFailsTheReadAsAFile) {
+  TempFolder folder;
+  const std::string path = folder.File("medicos.zip");
+  WriteFile(path, ZipArchive({Register()}));
+  posix::ScopedSystemCalls restore;
+  posix::Os().pread = [](int, void*, size_t, off_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  try {
+    RegisterBytes(path);
+    ADD_FAILURE() << "read";
+  } catch (const FileError& failure) {
+    EXPECT_EQ(failure.Code(), code::DeviceError);
+    EXPECT_EQ(failure.Problem(), ArchiveProblem::None);
+    EXPECT_EQ(failure.Subject(), path);
+  }
 }
 
 // Standard input redirected from the archive's file is a file on disk: it is read.
