@@ -41,8 +41,7 @@ std::string FreshDatabase(std::string_view name) {
 #else
   const auto process = static_cast<unsigned long>(::getpid());
 #endif
-  return std::string(name) + "-" + std::to_string(process) + "-" + std::to_string(now) + "-" +
-         std::to_string(++count);
+  return std::string(name) + "-" + std::to_string(process) + "-" + std::to_string(now) + "-" + std::to_string(++count);
 }
 
 std::string Found(std::string_view database, std::string_view user) {
@@ -82,12 +81,11 @@ class PrivateSecretService {
  public:
   PrivateSecretService() {
     for (const char* sub : {"/home", "/home/.local/share", "/run"}) ::mkdir((folder_.Path() + sub).c_str(), 0700);
-    std::vector<std::string> environment =
-        EnvironmentWithout({"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_DATA_HOME",
-                            "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"},
-                           {"HOME=" + folder_.Path() + "/home", "XDG_DATA_HOME=" + folder_.Path() + "/home/.local/share",
-                            "XDG_CONFIG_HOME=" + folder_.Path() + "/home/.config",
-                            "XDG_RUNTIME_DIR=" + folder_.Path() + "/run"});
+    std::vector<std::string> environment = EnvironmentWithout(
+        {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
+         "XDG_CONFIG_HOME"},
+        {"HOME=" + folder_.Path() + "/home", "XDG_DATA_HOME=" + folder_.Path() + "/home/.local/share",
+         "XDG_CONFIG_HOME=" + folder_.Path() + "/home/.config", "XDG_RUNTIME_DIR=" + folder_.Path() + "/run"});
     std::vector<std::string> arguments{"dbus-run-session", "--", "bash", MIGRAR_PRIVATE_SECRET_SERVICE, folder_.Path()};
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -183,11 +181,11 @@ TEST_F(CredentialStoreTest, FindsWhatWasStoredForTheUserAtTheDatabase) {
     const char* user;
     std::string password;
   };
-  for (const Stored& stored : {Stored{"servidor:/dados/DROVANTE.FDB", "SYSDBA", "masterkey"},
-                               Stored{"/dados/Clínica São José.fdb", "RECEPCAO", "senha com espaços e ç"},
-                               Stored{"127.0.0.1/3050:C:\\Dados\\DROVANTE.FDB", "", " "},
-                               Stored{"servidor:DROVANTE", "SYSDBA", std::string("a\0b", 3)},
-                               Stored{"servidor:DROVANTE", "SYSDBA", ""}}) {
+  for (const Stored& stored :
+       {Stored{"servidor:/dados/DROVANTE.FDB", "SYSDBA", "masterkey"},
+        Stored{"/dados/Clínica São José.fdb", "RECEPCAO", "senha com espaços e ç"},
+        Stored{"127.0.0.1/3050:C:\\Dados\\DROVANTE.FDB", "", " "},
+        Stored{"servidor:DROVANTE", "SYSDBA", std::string("a\0b", 3)}, Stored{"servidor:DROVANTE", "SYSDBA", ""}}) {
 #if defined(_WIN32)
     // The file system's encoding on Windows is the ANSI code page.
     const std::string databaseName = platform::FileNameFromWide(platform::WideFromUtf8(stored.database));
@@ -239,7 +237,8 @@ TEST_F(CredentialStoreTest, AnotherUserAtTheSameDatabase) {
 }
 
 TEST(StoredPasswordNameTest, NamesTheDatabase) {
-  EXPECT_EQ(platform::StoredPasswordName("servidor:/dados/DROVANTE.FDB"), "Migrar medicos: servidor:/dados/DROVANTE.FDB");
+  EXPECT_EQ(platform::StoredPasswordName("servidor:/dados/DROVANTE.FDB"),
+            "Migrar medicos: servidor:/dados/DROVANTE.FDB");
 }
 
 #if !defined(_WIN32)
@@ -265,8 +264,8 @@ TEST(CredentialStoreWithoutSessionBusTest, NothingIsStoredNorFound) {
   posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, runtime.File("out").c_str(), O_WRONLY | O_CREAT, 0600);
   posix_spawn_file_actions_adddup2(&output, STDOUT_FILENO, STDERR_FILENO);
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &output, nullptr, Pointers(arguments).data(),
-                                  Pointers(environment).data());
+  const int spawned =
+      posix_spawn(&child, "/proc/self/exe", &output, nullptr, Pointers(arguments).data(), Pointers(environment).data());
   posix_spawn_file_actions_destroy(&output);
   ASSERT_EQ(spawned, 0);
   int status = 0;

@@ -158,6 +158,17 @@ std::optional<std::string> EnvironmentShown(pid_t pid) {
   return bytes;
 }
 
+// AddressSanitizer turns core dumps off in the processes it watches and reserves
+// terabytes of shadow memory that gdb would walk: the cores are looked at in the other
+// builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CoresCanBeTaken = false;
+#else
+constexpr bool CoresCanBeTaken = true;
+#endif
+#define SKIP_WITHOUT_CORES() \
+  if (!CoresCanBeTaken) GTEST_SKIP() << "AddressSanitizer's build makes no cores"
+
 enum class Source { File, Variable };
 struct HolderCase {
   const char* name;
@@ -170,6 +181,7 @@ struct HolderCase {
 class SecretCoreTest : public ::testing::TestWithParam<HolderCase> {};
 
 TEST_P(SecretCoreTest, NoCoreHoldsThePassword) {
+  SKIP_WITHOUT_CORES();
   const HolderCase& c = GetParam();
   const TempFolder work;
   const std::string cores = work.File("cores"), gcores = work.File("gcores"), given = work.File("given");
@@ -262,6 +274,7 @@ bool FirebirdClientLoads() { return std::system("/sbin/ldconfig -p 2>/dev/null |
 class ProgramCoreTest : public ::testing::TestWithParam<Source> {};
 
 TEST_P(ProgramCoreTest, MigrarMedicosWaitingForTheDatabaseLeavesNoCore) {
+  SKIP_WITHOUT_CORES();
   if (!FirebirdClientLoads()) GTEST_SKIP() << "Firebird's client (libfbclient2) is not installed";
   const TempFolder work;
   const std::string cores = work.File("cores"), given = work.File("given");
