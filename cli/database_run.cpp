@@ -104,7 +104,10 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
     return ExitRunFailure;
   }
   try {
-    settings.password = DatabasePassword(options, settings.user);
+    // Copied out of the Secret until the database load takes one itself.
+    if (std::optional<DatabasePassword> password = ReadDatabasePassword(options, settings.user)) {
+      settings.password = std::string(password->secret.View());
+    }
   } catch (const PasswordUnavailable&) {
     return ExitRunFailure;
   }

@@ -1,18 +1,16 @@
 #include "cli/password.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/messages.h"
 #include "platform/file_error.h"
-#include "platform/process.h"
 #include "platform/secret_file.h"
 
 namespace cli {
 
 namespace {
 
-std::string FromFile(const std::string& path) {
+DatabasePassword FromFile(const std::string& path) {
   platform::SecretLine secret;
   try {
     secret = platform::ReadSecretLine(path, PasswordLineLimit);
@@ -25,16 +23,25 @@ std::string FromFile(const std::string& path) {
     throw PasswordUnavailable{};
   }
   if (secret.othersMayReadOrWrite) std::fprintf(stderr, "%s\n", messages::PasswordFileOpenToOthers(path).c_str());
-  return secret.line;
+  return {std::move(secret.line), secret.startsWithByteOrderMark, secret.endsWithBlanks};
+}
+
+std::optional<DatabasePassword> Held(std::optional<platform::Secret>&& secret) {
+  if (!secret) return std::nullopt;
+  return DatabasePassword{std::move(*secret)};
 }
 
 }  // namespace
 
-std::optional<std::string> DatabasePassword(const Options& options, const std::string& user) {
+std::optional<DatabasePassword> ReadDatabasePassword(const Options& options, const std::string& user) {
+  platform::KeepSecretsOutOfCoreDumps();
+  // ISC_PASSWORD leaves the environment even when the file's password is used: nothing
+  // here needs it there, and the environment is never wiped later.
+  std::optional<platform::Secret> variable = platform::TakeSecretFromEnvironment("ISC_PASSWORD");
   if (options.passwordFile) return FromFile(*options.passwordFile);
-  if (const char* variable = std::getenv("ISC_PASSWORD"); variable != nullptr && *variable != '\0')
-    return std::string(variable);
-  return platform::AskWithoutEcho(messages::PasswordPrompt(user));
+  // An empty ISC_PASSWORD is none, as Firebird's tools take it.
+  if (variable && !variable->View().empty()) return Held(std::move(variable));
+  return Held(platform::AskWithoutEcho(messages::PasswordPrompt(user), PasswordLineLimit));
 }
 
 }  // namespace cli

@@ -24,11 +24,6 @@ void ReportStoppedWritesAsErrors();
 // kept in a file or read by another program.
 bool StandardOutputIsTerminal();
 
-// Asks the person at the terminal for a secret (a password): `prompt` is shown and what
-// is typed is not. Nothing when the program's standard input is not a terminal, so that
-// a program run by another never waits for an answer.
-std::optional<std::string> AskWithoutEcho(std::string_view prompt);
-
 // Asks a console that shows the standard output to read it as UTF-8, where the system
 // lets a program choose, until the program ends; a terminal elsewhere already reads the
 // user's encoding.

@@ -1,5 +1,7 @@
 #include "platform/secret_file.h"
 
+#include <string_view>
+
 #include "platform/detail/native_file.h"
 
 namespace platform {
@@ -12,23 +14,23 @@ struct HeldFile {
   ~HeldFile() { native::CloseQuietly(file); }
 };
 
-// What comes before the first line break of `file`, reading at most `most` bytes.
-std::string FirstLine(native::File file, std::size_t most) {
-  std::string read(most, '\0');
-  std::size_t used = 0;
-  while (used < read.size()) {
-    const std::size_t count = native::Read(file, read.data() + used, read.size() - used);
+// Reads into `line` what comes before the first line break of `file`, until the line's
+// room is full: each read goes straight into the secret's memory, and whatever a read
+// brought past the line break is wiped.
+void ReadFirstLine(native::File file, Secret& line) {
+  while (line.RoomLeft() != 0) {
+    const std::size_t held = line.View().size();
+    const std::size_t count = native::Read(file, line.Room(), line.RoomLeft());
     if (count == 0) break;
-    const std::size_t lineBreak = read.find('\n', used);
-    used += count;
-    if (lineBreak < used) {
-      used = lineBreak;
+    line.Extend(count);
+    if (const std::size_t lineBreak = line.View().find('\n', held); lineBreak != std::string_view::npos) {
+      line.Shorten(lineBreak);
       break;
     }
   }
-  read.resize(used);
-  return read;
 }
+
+bool IsBlank(char byte) { return byte == ' ' || byte == '\t'; }
 
 }  // namespace
 
@@ -37,12 +39,16 @@ SecretLine ReadSecretLine(const std::string& path, std::size_t limit) {
   SecretLine secret;
   secret.othersMayReadOrWrite = native::OthersMayReadOrWrite(held.file);
   // The limit, a CR and one byte more: enough to tell a line too long, and no more read.
-  std::string line = FirstLine(held.file, limit + 2);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > limit) {
+  Secret line(limit + 2);
+  ReadFirstLine(held.file, line);
+  if (const std::string_view read = line.View(); !read.empty() && read.back() == '\r') line.Shorten(read.size() - 1);
+  const std::string_view read = line.View();
+  if (read.size() > limit) {
     secret.outcome = SecretLine::Outcome::TooLong;
     return secret;
   }
+  secret.startsWithByteOrderMark = read.substr(0, 3) == "\xEF\xBB\xBF";
+  secret.endsWithBlanks = !read.empty() && IsBlank(read.back());
   secret.line = std::move(line);
   return secret;
 }

@@ -3,7 +3,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
@@ -44,26 +43,5 @@ void ReportStoppedWritesAsErrors() {
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void ShowUtf8OnConsole() {}
-
-std::optional<std::string> AskWithoutEcho(std::string_view prompt) {
-  if (::isatty(STDIN_FILENO) != 1) return std::nullopt;
-  const int terminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (terminal < 0) return std::nullopt;
-  termios shown{};
-  const bool quiet = ::tcgetattr(terminal, &shown) == 0;
-  if (quiet) {
-    termios hidden = shown;
-    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(terminal, TCSAFLUSH, &hidden);
-  }
-  [[maybe_unused]] ssize_t ignored = ::write(terminal, prompt.data(), prompt.size());
-  std::string answer;
-  char byte = 0;
-  while (::read(terminal, &byte, 1) == 1 && byte != '\n') answer += byte;
-  if (quiet) ::tcsetattr(terminal, TCSAFLUSH, &shown);
-  ignored = ::write(terminal, "\n", 1);
-  ::close(terminal);
-  return answer;
-}
 
 }  // namespace platform

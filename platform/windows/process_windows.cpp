@@ -36,25 +36,4 @@ void ShowUtf8OnConsole() {
   if (SetConsoleOutputCP(CP_UTF8)) std::atexit(&RestoreConsoleCodePage);
 }
 
-std::optional<std::string> AskWithoutEcho(std::string_view prompt) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return std::nullopt;
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD written = 0;
-  WriteFile(error, prompt.data(), static_cast<DWORD>(prompt.size()), &written, nullptr);
-  SetConsoleMode(input, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
-  std::string answer;
-  char buffer[256];
-  DWORD read = 0;
-  while (ReadConsoleA(input, buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    answer.append(buffer, read);
-    if (answer.find('\n') != std::string::npos) break;
-  }
-  SetConsoleMode(input, mode);
-  WriteFile(error, "\r\n", 2, &written, nullptr);
-  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-  return answer;
-}
-
 }  // namespace platform
