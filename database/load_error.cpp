@@ -17,13 +17,14 @@ const char* LoadFailureName(LoadFailure kind) {
     case LoadFailure::ClientTooOld: return "client library too old";
     case LoadFailure::CannotConnect: return "cannot connect";
     case LoadFailure::LoginRefused: return "login refused";
+    case LoadFailure::CredentialTooLong: return "user name or password too long";
     case LoadFailure::DatabaseNameUntranslatable: return "database name untranslatable";
     case LoadFailure::TableUnusable: return "table unusable";
     case LoadFailure::NoRights: return "no rights";
     case LoadFailure::TableBusy: return "table busy";
     case LoadFailure::TableNotEmpty: return "table not empty";
     case LoadFailure::ValueTooLong: return "value too long";
-    case LoadFailure::RowsReferenced: return "rows referenced";
+    case LoadFailure::TooManyLeaving: return "too many doctors leaving";
     case LoadFailure::DoctorRefused: return "doctor refused";
     case LoadFailure::Stopped: return "stopped by the database";
     case LoadFailure::ConnectionLost: return "connection lost";
@@ -49,21 +50,34 @@ LoadError LoadError::NotEmpty(std::uint64_t rows) {
   return error;
 }
 
-LoadError LoadError::Referenced(std::vector<Doctor> firstDoctors, std::uint64_t inAll, Account account) {
-  LoadError error(LoadFailure::RowsReferenced, std::move(account));
-  error.doctors_ = std::move(firstDoctors);
-  error.rows_ = inAll;
+LoadError LoadError::Busy(int secondsWaited, Account account) {
+  LoadError error(LoadFailure::TableBusy, std::move(account));
+  error.secondsWaited_ = secondsWaited;
   return error;
 }
 
 LoadError LoadError::TooLong(std::string column, std::uint64_t size, std::uint64_t length, std::uint64_t registerLine,
                              std::string crm) {
-  LoadError error(LoadFailure::ValueTooLong, {column + " holds " + std::to_string(size), 0, ""});
+  LoadError error(LoadFailure::ValueTooLong, {});
   error.column_ = std::move(column);
   error.columnSize_ = size;
   error.valueLength_ = length;
   error.registerLine_ = registerLine;
   error.crm_ = std::move(crm);
+  return error;
+}
+
+LoadError LoadError::CredentialTooLong(std::uint64_t limit) {
+  LoadError error(LoadFailure::CredentialTooLong, {});
+  error.columnSize_ = limit;
+  return error;
+}
+
+LoadError LoadError::TooManyLeaving(std::uint64_t leaving, std::uint64_t rows, std::uint64_t bound) {
+  LoadError error(LoadFailure::TooManyLeaving, {});
+  error.leaving_ = leaving;
+  error.rows_ = rows;
+  error.bound_ = bound;
   return error;
 }
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-// How a load into the clinic's database fails: what kind of failure it is, for callers
-// that decide what to say or do, and Firebird's own account of it, with its codes.
+// How a load into the clinic's database fails: what kind of failure it is, with the
+// fields a caller needs to word it (the database's layer writes no sentence of its own),
+// and Firebird's own account of it, with its codes.
 namespace database {
 
 enum class LoadFailure {
@@ -15,13 +15,14 @@ enum class LoadFailure {
   ClientTooOld,                // Firebird's client, but without a function a load needs
   CannotConnect,               // the database cannot be reached or opened
   LoginRefused,                // the user name or password is not accepted
+  CredentialTooLong,           // the user name or password is longer than Firebird takes
   DatabaseNameUntranslatable,  // the database's name holds characters Firebird cannot take here
   TableUnusable,               // MEDICOS, or one of its three columns, is not there
-  NoRights,                    // the user may not read, insert or delete in MEDICOS
+  NoRights,                    // the user may not read, insert, update or delete in MEDICOS
   TableBusy,                   // another program kept MEDICOS for longer than the load waits
   TableNotEmpty,               // a load that would add to rows already there, without being told to
   ValueTooLong,                // a doctor's value, or every row's speciality, is longer than its column
-  RowsReferenced,              // rows to be deleted are still referenced by another table
+  TooManyLeaving,              // a reload would take more doctors away than its bound allows
   DoctorRefused,               // the database refused one doctor's row
   Stopped,                     // the database ended the load (its own failure, not one doctor's)
   ConnectionLost,              // the connection went before the commit was asked for
@@ -39,25 +40,21 @@ class LoadError : public std::runtime_error {
     std::string sqlState;  // five characters, or empty
   };
 
-  // A doctor as the table holds or the register gives them: register number and name (Windows-1252).
-  struct Doctor {
-    std::string crm;
-    std::string name;
-    bool operator==(const Doctor&) const = default;
-  };
-
   LoadError(LoadFailure kind, Account account);
   // A doctor the database refused: its register line and register number (Windows-1252).
   LoadError(std::uint64_t registerLine, std::string crm, Account account);
   // A table that already holds `rows` rows, for a load into an empty one.
   static LoadError NotEmpty(std::uint64_t rows);
-  // Doctors who left the register but whom another table still refers to: the first few
-  // of them, and how many there are in all; Firebird's account names its constraint.
-  static LoadError Referenced(std::vector<Doctor> firstDoctors, std::uint64_t inAll, Account account);
+  // Another program held MEDICOS, or a row of it, for the whole of `secondsWaited`.
+  static LoadError Busy(int secondsWaited, Account account);
   // A value longer than its column holds: the column, its size and the value's length in
   // characters, and the doctor's register line and number (line 0: every row's speciality).
   static LoadError TooLong(std::string column, std::uint64_t size, std::uint64_t length, std::uint64_t registerLine,
                            std::string crm);
+  // A user name or password longer than `limit` bytes.
+  static LoadError CredentialTooLong(std::uint64_t limit);
+  // A reload whose register lacks `leaving` of the `rows` doctors MEDICOS holds, more than `bound`.
+  static LoadError TooManyLeaving(std::uint64_t leaving, std::uint64_t rows, std::uint64_t bound);
 
   LoadFailure Kind() const { return kind_; }
   const std::string& FirebirdMessage() const { return account_.message; }
@@ -66,13 +63,17 @@ class LoadError : public std::runtime_error {
   // 0 when the failure is not one doctor's.
   std::uint64_t RegisterLine() const { return registerLine_; }
   const std::string& Crm() const { return crm_; }
-  // The rows of a table that is not empty, or how many doctors are referenced in all.
+  // The rows of a table that is not empty, or that a reload found.
   std::uint64_t Rows() const { return rows_; }
-  const std::vector<Doctor>& Doctors() const { return doctors_; }
-  // A value too long: its column, the column's size and the value's length.
+  // A reload's doctors leaving and its bound.
+  std::uint64_t Leaving() const { return leaving_; }
+  std::uint64_t Bound() const { return bound_; }
+  // A value too long: its column, the column's size and the value's length; a credential: the limit.
   const std::string& Column() const { return column_; }
   std::uint64_t ColumnSize() const { return columnSize_; }
   std::uint64_t ValueLength() const { return valueLength_; }
+  // A busy table: how long the load waited for it.
+  int SecondsWaited() const { return secondsWaited_; }
 
  private:
   LoadFailure kind_;
@@ -80,10 +81,12 @@ class LoadError : public std::runtime_error {
   std::uint64_t registerLine_ = 0;
   std::string crm_;
   std::uint64_t rows_ = 0;
-  std::vector<Doctor> doctors_;
+  std::uint64_t leaving_ = 0;
+  std::uint64_t bound_ = 0;
   std::string column_;
   std::uint64_t columnSize_ = 0;
   std::uint64_t valueLength_ = 0;
+  int secondsWaited_ = 0;
 };
 
 // The kind's name, for a developer's eyes: what() of a LoadError begins with it.

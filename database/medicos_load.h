@@ -7,17 +7,30 @@
 #include <string_view>
 
 #include "database/load_error.h"
+#include "schema/medicos_row.h"
 
 // Loading the active doctors straight into the MEDICOS table of the clinic's Firebird
 // database, in one transaction: what the load script does when it is run, without the
-// script. Values travel as parameters, never as SQL text.
+// script; and the monthly reload, which reconciles the clinic's table with the register.
+// Values travel as parameters, never as SQL text.
 namespace database {
 
 // What a load does with the rows MEDICOS already holds.
 enum class LoadMode {
   IntoEmptyTable,  // refuses a table that holds rows: a load would double them
   Append,          // adds the register's doctors to the rows there
-  Replace,         // reconciles: the table ends holding exactly this register's doctors
+  Replace,         // reconciles the table with the register (see MedicosLoad)
+};
+
+// The most doctors a reload may take away (deleted, or kept for their records): a
+// number, or a share of the rows MEDICOS holds with a floor, so that a cut or wrong file
+// stops before it takes the table's doctors away.
+struct LeavingBound {
+  std::uint64_t value = 2;
+  bool percent = true;
+  std::uint64_t atLeast = 10;
+  // The bound for a table of `rows` rows.
+  std::uint64_t For(std::uint64_t rows) const;
 };
 
 // Where the database is, who connects, and how long the load waits for others.
@@ -27,41 +40,56 @@ struct LoadSettings {
   std::string database;
   std::string user;                     // empty: none given
   std::optional<std::string> password;  // none given; an empty one is a password too
-  // How long the load waits for another program that is changing MEDICOS before it gives
-  // up; 0: not at all.
+  bool trusted = false;                 // Windows authentication: neither user nor password is sent
+  // How long the whole load may wait for other programs that hold MEDICOS or its rows
+  // before it gives up; 0: not at all.
   int lockWaitSeconds = 30;
   LoadMode mode = LoadMode::IntoEmptyTable;
+  LeavingBound maxLeaving;  // replacing
 };
 
-// Told of each doctor a load adds to MEDICOS and of each row it removes, as it sends them
-// (they are in MEDICOS once the load is committed). Values in Windows-1252; a removed
-// row's value that the table cannot give in Windows-1252 comes empty.
+// Told of each change a load makes to MEDICOS, as it sends it (it is in MEDICOS once the
+// load is committed), and of each row of a doctor who left the register that stays for
+// its records. Values in Windows-1252, as the table gives them without a CHAR column's
+// padding; a value the table cannot give in Windows-1252 comes empty.
 class ChangeObserver {
  public:
   virtual ~ChangeObserver() = default;
-  virtual void Added(std::string_view crm, std::string_view name) = 0;
-  virtual void Removed(std::string_view crm, std::string_view name) = 0;
+  virtual void Added(schema::DoctorRow doctor) = 0;
+  // A row of the table that now carries the register's new name for its doctor.
+  virtual void Renamed(schema::DoctorRow before, std::string_view newName) = 0;
+  virtual void Removed(schema::DoctorRow doctor) = 0;
+  // A doctor who left the register but whose row another table refers to: it stays.
+  virtual void Kept(schema::DoctorRow doctor) = 0;
 };
 
-// What a load changed: doctors added, rows removed, rows left as they were.
+// What a load changed: doctors added, rows renamed, rows removed, rows of doctors who left
+// kept for their records, rows left as they were.
 struct LoadCounts {
   std::uint64_t added = 0;
+  std::uint64_t renamed = 0;
   std::uint64_t removed = 0;
+  std::uint64_t kept = 0;
   std::uint64_t unchanged = 0;
+  bool operator==(const LoadCounts&) const = default;
 };
 
-// One load into MEDICOS (CRM, NOME, ESPECIALIDADE), every row with the speciality
+// One load into MEDICOS (CRM, NOME, ESPECIALIDADE), every new row with the speciality
 // "Medicina" (the row of schema/medicos_row.h). Connected with the character set WIN1252,
 // so the register's bytes go in as they are and the database converts them for its own
 // character set. MEDICOS is reserved for the load from its start (no other program
 // changes it meanwhile, and two loads never mix). Nothing is seen by others before
-// Commit; a failure, the object going without Commit, or the program ending leaves the
-// table as it was. Failures raise LoadError.
+// Commit; a failure, RollBack, the object going without Commit, or the program ending
+// leaves the table as it was. Failures raise LoadError.
 //
-// Replacing reconciles the table with the register: a row whose three values a doctor of
-// the register still has stays as it is (same key, same references), only rows without
-// such a doctor are deleted (by their own identity), and only doctors without such a row
-// are inserted. The table's rows are read once, at the start.
+// Replacing reconciles the table with the register, as a clinic's table lives: a row and
+// a doctor are the same doctor when their register number and name are equal as Firebird
+// compares them; every other column of an existing row (the speciality among them) is the
+// clinic's, never compared, never rewritten. Within one register number, the rows and
+// doctors left over are paired in the table's and the register's order, and the row takes
+// the doctor's new name (same key, same references). A row still left over belongs to a
+// doctor who left the register: it is deleted when no other table refers to it, and
+// otherwise stays, with its records. Only doctors without a row are inserted.
 class MedicosLoad {
  public:
   // Connects, reserves MEDICOS, counts its rows (reads them, to replace them) and
@@ -74,22 +102,27 @@ class MedicosLoad {
   MedicosLoad& operator=(const MedicosLoad&) = delete;
 
   // The doctor on `registerLine` of the register; values of at most schema::ValueLimit bytes.
-  void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name);
-  // Deletes the rows no doctor claimed (replacing), sends the doctors still waiting and
-  // commits. Rows that another table refers to stop it before anything is changed. A
-  // connection lost during the commit raises LoadError CommitUnknown: the load may or may
-  // not be in.
+  void Add(std::uint64_t registerLine, schema::DoctorRow doctor);
+  // Sends what is left once the register has been read (replacing: the renames, the
+  // deletes and the doctors held back for them), inside the load's transaction: nothing is
+  // committed yet. A reload that would take more doctors away than its bound is refused
+  // first, before any change (TooManyLeaving).
+  void Finish();
+  // Commits what was sent. A connection lost during the commit raises LoadError
+  // CommitUnknown: the load may or may not be in.
   void Commit();
+  // Undoes what was sent: the table stays as it was (a preview).
+  void RollBack();
 
   // The rows MEDICOS held when the load reserved it.
   std::uint64_t RowsAtStart() const;
-  // What the load changes, so far; once committed, what it changed.
+  // What the load changes, so far; once finished, what the commit makes of the table.
   LoadCounts Counts() const;
+  // The rows MEDICOS holds once the load is committed, by the counts so far.
+  std::uint64_t RowsAfter() const;
 
   // Doctors sent to the database in one statement.
   static constexpr std::size_t RowsPerBlock = 100;
-  // The referenced doctors a failure names, at most.
-  static constexpr std::size_t ReferencedDoctorsNamed = 10;
 
  private:
   struct Session;

@@ -14,8 +14,13 @@ namespace migration {
 namespace {
 
 constexpr std::string_view CommitLine = "Commit work;\r\n";
-constexpr schema::JoinedText<32> DeleteLineText{schema::EmptyTable.View(), ";\r\n"};
-constexpr std::string_view DeleteLine = DeleteLineText.View();
+
+// A file given by mistake never reaches the table: its first bytes are looked at before
+// its first doctor is read.
+void RefuseWhatIsNotARegister(RegisterFileReader& registerFile) {
+  if (const RegisterLook look = LookOfFirstBytes(registerFile.Ahead()); look != RegisterLook::Register)
+    throw RegisterRefused{look};
+}
 
 }  // namespace
 
@@ -47,17 +52,17 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const std
 void MigrationRun(const std::string& inputPath, RunServices& services, const RunOutputs& outputs) {
   platform::OutputTextFile script;
   const bool writesScript = outputs.scriptPath.has_value();
-  if (writesScript) {
-    script.Create(*outputs.scriptPath);
-    if (outputs.scriptReplacesTable) script.Write(DeleteLine);
-  }
+  if (writesScript) script.Create(*outputs.scriptPath);
   RegisterFileReader registerFile;
   registerFile.Open(inputPath);
-  if (outputs.load) outputs.load->Begin(registerFile.Ahead());
+  DoctorLoad* const load = outputs.load;
+  if (load) {
+    RefuseWhatIsNotARegister(registerFile);
+    load->Begin();
+  }
   services.ClearProgressList();
 
   const bool showsProgress = services.ShowsProgressList();
-  DoctorLoad* const load = outputs.load;
   NameBuffer nameBuffer;
   detail::ProgressLine progressLine;
   detail::StatementValues values;
@@ -72,12 +77,14 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
     if (showsProgress) services.AppendToProgressList(progressLine.Build(counter, record.Crm, name));
     if (writesScript)
       script.Commit(detail::PutStatementLine(record.Crm, name, script.Reserve(detail::StatementLineRoom)));
-    if (load) load->Add(line, values.Crm(record.Crm), values.Name(name));
+    if (load) load->Add(line, {values.Crm(record.Crm), values.Name(name)});
   }
+  if (load && registerFile.LastLineCutShort()) throw RegisterRefused{RegisterLook::Register, line};
+  if (load && counter == 0) throw RegisterRefused{RegisterLook::NoActiveDoctor};
   if (writesScript) script.Write(CommitLine);
   registerFile.Close();
   if (writesScript) script.Close();
-  if (load) load->Finish();
+  if (load) load->Finish({line, counter});
   if (writesScript) services.ShowCompletionMessage(CompletionMessageFor(*outputs.scriptPath));
 }
 

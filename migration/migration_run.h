@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "migration/register_look.h"
+#include "schema/medicos_row.h"
+
 namespace migration {
 
 // Where a run writes the load script unless its caller names another file: a build
@@ -48,29 +51,44 @@ class RunServices {
   virtual bool ShowsProgressList() const { return true; }
 };
 
+// What a run found in the register, for the load's record: its lines and active doctors.
+struct RegisterFacts {
+  std::uint64_t lines = 0;
+  std::uint64_t activeDoctors = 0;
+};
+
 // Where a run's active doctors go when they are loaded into a database, as well as or
 // instead of being written to the load script.
 class DoctorLoad {
  public:
   virtual ~DoctorLoad() = default;
-  // Before the first doctor: the register's first bytes as read (its first read's), for a
-  // load that refuses a file that is plainly not a register by raising an exception.
-  virtual void Begin(std::string_view firstBytes) { (void)firstBytes; }
+  // Once the register has been looked at and found to be one, before its first doctor
+  // is read: a load connects here, so that a file given by mistake never reaches the
+  // database.
+  virtual void Begin() {}
   // The doctor read on line `registerLine` of the register (the first line is 1), with
   // the values the script's statement carries: the register number and the normalised
   // name, each cut to FieldLimit bytes and without NUL bytes.
-  virtual void Add(std::uint64_t registerLine, std::string_view crm, std::string_view name) = 0;
-  // After the last doctor, and after the script, if there is one, is in place.
-  virtual void Finish() = 0;
+  virtual void Add(std::uint64_t registerLine, schema::DoctorRow doctor) = 0;
+  // After the last doctor, once the register is read whole and closed, and the script, if
+  // there is one, is in place.
+  virtual void Finish(const RegisterFacts& facts) = 0;
 };
 
-// What a run makes of the register: the load script, a database load, or both.
+// A register that must not reach the table: what the file looks like (a ZIP of something
+// else, a PDF, a register without an active doctor…), or the line it ends inside, cut
+// short as an interrupted download leaves it. Raised before anything reaches the table.
+struct RegisterRefused {
+  RegisterLook look = RegisterLook::Register;
+  std::uint64_t cutLine = 0;  // when it is cut short: its last line
+};
+
+// What a run makes of the register: the load script, a database load, or both. A run
+// with a load looks at the register first: a file given by mistake, a register without
+// an active doctor and one cut short raise RegisterRefused.
 struct RunOutputs {
   std::optional<std::string> scriptPath;
   DoctorLoad* load = nullptr;
-  // The script first empties the table ("Delete from MEDICOS;"), so that it holds
-  // exactly this register's doctors once the script has run.
-  bool scriptReplacesTable = false;
 };
 
 // Reads the register at `inputPath` (empty: standard input), writes the load script of

@@ -31,6 +31,8 @@ DoctorRecord SplitRegisterLine(std::string_view line) {
 void RegisterFileReader::Open(const std::string& path) {
   file_.Open(path);
   file_.ReadUtf8AsWindows1252();
+  lastLineEnded_ = true;
+  lastLineTabs_ = mostTabsBefore_ = 0;
 }
 
 bool RegisterFileReader::AtEnd() {
@@ -38,31 +40,38 @@ bool RegisterFileReader::AtEnd() {
   return ahead.empty() || ahead.front() == EndOfFileMark;
 }
 
-// Most lines lie whole in what was read and end in LF or CR LF: their content goes to
-// the cutter in one piece, where it lies.
 DoctorRecord RegisterFileReader::ReadRecord() {
+  mostTabsBefore_ = std::max(mostTabsBefore_, lastLineTabs_);
+  lastLineEnded_ = ReadLineIntoCutter();
+  lastLineTabs_ = cutter_.TabsSeen();
+  return cutter_.Finish();
+}
+
+// Gives the next line's content to the cutter; false when the file ended inside it. Most
+// lines lie whole in what was read and end in LF or CR LF: their content goes to the
+// cutter in one piece, where it lies.
+bool RegisterFileReader::ReadLineIntoCutter() {
   cutter_.Start();
   for (;;) {
     const std::string_view ahead = file_.Buffered();
-    if (ahead.empty()) break;  // a last line needs no line break
+    if (ahead.empty()) return false;  // a last line needs no line break
     const std::size_t mark = FindLineMark(ahead);
     cutter_.Add({ahead.data(), mark});
-    if (ConsumedThroughBreak(ahead, mark)) break;
+    if (ConsumedThroughBreak(ahead, mark)) return true;
     file_.Consume(std::min(mark + 1, ahead.size()));
     cutter_.Keep();  // the next read may go over the bytes added
     if (mark == ahead.size()) continue;
     if (ahead[mark] == EndOfFileMark) {
       SkipRestOfLine();
-      break;
+      return true;
     }
     // A CR ends the line only before an LF; anywhere else it is dropped.
     const std::string_view next = file_.Buffered();
     if (!next.empty() && next.front() == Lf) {
       file_.Consume(1);
-      break;
+      return true;
     }
   }
-  return cutter_.Finish();
 }
 
 // Where the byte at `mark` of the bytes read, `ahead`, is an LF, or a CR before an LF,

@@ -25,14 +25,22 @@ class RegisterFileReader {
   std::string_view Ahead() { return file_.Buffered(); }
   // The next line cut into its record; valid until the next call of AtEnd or ReadRecord.
   DoctorRecord ReadRecord();
+  // Whether the line read last is cut short, as an interrupted download leaves a file:
+  // the file ends inside it (no line break after it) and it lacks fields that an earlier
+  // line has. A complete last line needs no line break.
+  bool LastLineCutShort() const { return !lastLineEnded_ && lastLineTabs_ < mostTabsBefore_; }
   void Close();
 
  private:
+  bool ReadLineIntoCutter();
   bool ConsumedThroughBreak(std::string_view ahead, std::size_t mark);
   void SkipRestOfLine();
 
   platform::InputTextFile file_;
   detail::RecordCutter cutter_;
+  bool lastLineEnded_ = true;
+  int lastLineTabs_ = 0;
+  int mostTabsBefore_ = 0;  // of the lines before the last one read
 };
 
 }  // namespace migration

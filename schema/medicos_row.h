@@ -22,6 +22,15 @@ inline constexpr std::string_view Speciality = "Medicina";
 // The most bytes a row's register number or name holds: the register's field limit.
 inline constexpr std::size_t ValueLimit = 200;
 
+// A doctor as a row of MEDICOS carries them: the register number (CRM) and the name
+// (NOME), Windows-1252 bytes of at most ValueLimit each. The speciality is every new
+// row's own (Speciality) and, once the row exists, the clinic's.
+struct DoctorRow {
+  std::string_view crm;
+  std::string_view name;
+  bool operator==(const DoctorRow&) const = default;
+};
+
 // Text joined from pieces when the program is compiled, so that a statement is written
 // from the names above and still costs nothing to use.
 template <std::size_t Capacity>

@@ -26,8 +26,8 @@ Connection::Connection(const std::string& database, const std::string& parameter
 }
 
 Connection::~Connection() {
+  RollBack();
   Status ignored;
-  if (transaction_ != 0) Client().rollbackTransaction(ignored.Vector(), &transaction_);
   if (database_ != 0) Client().detachDatabase(ignored.Vector(), &database_);
 }
 
@@ -42,19 +42,11 @@ bool Connection::Commit(Status& status) {
   return true;
 }
 
-Statement::~Statement() { Free(); }
-
-bool Statement::Prepare(Connection& connection, const std::string& text, Status& status) {
-  if (Client().allocateStatement(status.Vector(), connection.Database(), &handle_) != 0) return false;
-  return Client().prepare(status.Vector(), connection.Transaction(), &handle_, 0, text.c_str(), SQL_DIALECT_V6,
-                          nullptr) == 0;
-}
-
-void Statement::Free() {
-  if (handle_ == 0) return;
+void Connection::RollBack() {
+  if (transaction_ == 0) return;
   Status ignored;
-  Client().freeStatement(ignored.Vector(), &handle_, DSQL_drop);
-  handle_ = 0;
+  Client().rollbackTransaction(ignored.Vector(), &transaction_);
+  transaction_ = 0;
 }
 
 Variables::Variables(std::size_t count)
@@ -70,6 +62,67 @@ void Variables::Bind(std::size_t index, short type, const void* data, std::size_
   variable.sqllen = static_cast<ISC_SHORT>(length);
   variable.sqldata = static_cast<char*>(const_cast<void*>(data));
   variable.sqlind = indicator;
+}
+
+Statement::~Statement() { Free(); }
+
+void Statement::Prepare(Connection& connection, const std::string& text) {
+  Status status;
+  if (!TryPrepare(connection, text, status)) FailAsClassified(status);
+}
+
+bool Statement::TryPrepare(Connection& connection, const std::string& text, Status& status) {
+  connection_ = &connection;
+  if (Client().allocateStatement(status.Vector(), connection.Database(), &handle_) != 0) return false;
+  return Client().prepare(status.Vector(), connection.Transaction(), &handle_, 0, text.c_str(), SQL_DIALECT_V6,
+                          nullptr) == 0;
+}
+
+void Statement::DescribeParameters(Variables& parameters) {
+  Status status;
+  if (Client().describeBind(status.Vector(), &handle_, SQLDA_VERSION1, parameters.Descriptor()) != 0)
+    FailAsClassified(status);
+}
+
+void Statement::DescribeColumns(Variables& columns) {
+  Status status;
+  if (Client().describe(status.Vector(), &handle_, SQLDA_VERSION1, columns.Descriptor()) != 0)
+    FailAsClassified(status);
+}
+
+void Statement::Execute(Variables* parameters) {
+  Status status;
+  if (!TryExecute(parameters, status)) FailAsClassified(status);
+}
+
+bool Statement::TryExecute(Variables* parameters, Status& status) {
+  return Client().execute(status.Vector(), connection_->Transaction(), &handle_, SQL_DIALECT_V6,
+                          parameters != nullptr ? parameters->Descriptor() : nullptr) == 0;
+}
+
+bool Statement::Fetch(Variables& columns) {
+  Status status;
+  const Fetched fetched = TryFetch(columns, status);
+  if (fetched == Fetched::Failed) FailAsClassified(status);
+  return fetched == Fetched::Row;
+}
+
+Statement::Fetched Statement::TryFetch(Variables& columns, Status& status) {
+  const ISC_STATUS result = Client().fetch(status.Vector(), &handle_, SQL_DIALECT_V6, columns.Descriptor());
+  if (result == 0) return Fetched::Row;
+  return result == 100 ? Fetched::End : Fetched::Failed;
+}
+
+void Statement::CloseCursor() {
+  Status status;
+  if (Client().freeStatement(status.Vector(), &handle_, DSQL_close) != 0) FailAsClassified(status);
+}
+
+void Statement::Free() {
+  if (handle_ == 0) return;
+  Status ignored;
+  Client().freeStatement(ignored.Vector(), &handle_, DSQL_drop);
+  handle_ = 0;
 }
 
 }  // namespace database::detail

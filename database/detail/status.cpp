@@ -20,6 +20,17 @@ bool Status::LostTheConnection() const {
   return false;
 }
 
+bool Status::Busy() const {
+  return Holds(isc_lock_conflict) || Holds(isc_lock_timeout) || Holds(isc_deadlock) || Holds(isc_update_conflict);
+}
+
+LoadFailure Status::Classified() const {
+  if (LostTheConnection()) return LoadFailure::ConnectionLost;
+  if (Holds(isc_no_priv)) return LoadFailure::NoRights;
+  if (Busy()) return LoadFailure::TableBusy;
+  return LoadFailure::TableUnusable;
+}
+
 LoadError::Account Status::Account() const {
   LoadError::Account account;
   account.gdsCode = GdsCode();
@@ -34,5 +45,7 @@ LoadError::Account Status::Account() const {
   account.sqlState = state;
   return account;
 }
+
+void FailAsClassified(const Status& status) { throw LoadError(status.Classified(), status.Account()); }
 
 }  // namespace database::detail

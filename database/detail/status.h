@@ -20,11 +20,19 @@ class Status {
   bool Holds(ISC_STATUS code) const;
   // A failure of the connection rather than of what was sent on it.
   bool LostTheConnection() const;
+  // Another transaction holds what was asked for (the table, a row): asking again later may succeed.
+  bool Busy() const;
+  // What a refusal of a statement on MEDICOS is: the connection lost, the rights missing,
+  // the table busy, or else the table unusable for a load.
+  LoadFailure Classified() const;
   // Firebird's message (one line per part), its first code and its SQLSTATE.
   LoadError::Account Account() const;
 
  private:
   std::array<ISC_STATUS, ISC_STATUS_LENGTH> vector_{};
 };
+
+// Raises the LoadError of a statement's refusal, as Status::Classified tells it.
+[[noreturn]] void FailAsClassified(const Status& status);
 
 }  // namespace database::detail

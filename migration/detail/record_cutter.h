@@ -27,6 +27,8 @@ class RecordCutter {
   // The record of the line. Its fields are views into the bytes given to Add since the
   // last Keep, or into the cutter: valid until those bytes go, or the next Start.
   DoctorRecord Finish() const { return {fields_[0].bytes, fields_[1].bytes, fields_[2].bytes}; }
+  // How many of the TABs that end the three fields the line held so far (0 to 3).
+  int TabsSeen() const { return step_ == InCrm ? 0 : step_ <= InName ? 1 : step_ - 1; }
 
  private:
   enum Step { InCrm, AtSkippedByte, InName, InStatus, Done };
