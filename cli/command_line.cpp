@@ -1,8 +1,10 @@
 #include "cli/command_line.h"
 
-#include "cli/messages.h"
-
+#include <algorithm>
+#include <array>
 #include <utility>
+
+#include "cli/messages.h"
 
 namespace cli {
 
@@ -10,26 +12,114 @@ namespace {
 
 ParseResult Failure(std::string error) { return {std::nullopt, std::move(error)}; }
 
-// The options that take a value: where the value goes.
-std::optional<std::string>* ValueOf(Options& options, const std::string& name) {
-  if (name == "-o" || name == "--output") return &options.scriptPath;
-  if (name == "--database") return &options.database;
-  if (name == "--user") return &options.user;
-  if (name == "--password-file") return &options.passwordFile;
-  if (name == "--wait") return &options.lockWait;
-  if (name == "--changes") return &options.changesPath;
-  return nullptr;
+// What an option does with the value it takes; an error's text, or empty.
+using TakeValue = std::string (*)(Options& options, const std::string& value);
+// What a switch (an option without a value) sets.
+using Switch = bool Options::*;
+
+std::string TakeScript(Options& o, const std::string& v) {
+  o.scriptPath = v;
+  return {};
+}
+std::string TakeDatabase(Options& o, const std::string& v) {
+  if (v.empty()) return _("the database name is empty");
+  o.database = v;
+  return {};
+}
+std::string TakeUser(Options& o, const std::string& v) {
+  o.user = v;
+  return {};
+}
+std::string TakePasswordFile(Options& o, const std::string& v) {
+  o.passwordFile = v;
+  return {};
+}
+std::string TakeChanges(Options& o, const std::string& v) {
+  if (v.empty()) return _("the changes file name is empty");
+  o.changesPath = v;
+  return {};
+}
+std::string TakeWait(Options& o, const std::string& v) {
+  o.lockWaitSeconds = LockWaitSeconds(v);
+  if (o.lockWaitSeconds) return {};
+  return messages::Filled(_("--wait takes a number of seconds from 0 to %s"), {std::to_string(MaxLockWaitSeconds)});
+}
+// A number of doctors, or a share of MEDICOS's rows ("5%").
+std::string TakeMaxRemovals(Options& o, const std::string& v) {
+  const bool percent = !v.empty() && v.back() == '%';
+  const std::string digits = percent ? v.substr(0, v.size() - 1) : v;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+      (percent && std::stoul(digits) > 100)) {
+    return _("--max-removals takes a number of doctors, or a share of MEDICOS's rows from 0% to 100%");
+  }
+  o.maxRemovals = database::LeavingBound{std::stoull(digits), percent, 0};
+  return {};
 }
 
-// A whole number of seconds from 0 to MaxLockWaitSeconds, written in digits alone.
-std::optional<int> Seconds(const std::string& text) {
+struct ValueOption {
+  const char* name;
+  const char* shortName;
+  TakeValue take;
+};
+constexpr std::array<ValueOption, 7> ValueOptions{{
+    {"--output", "-o", &TakeScript},
+    {"--database", nullptr, &TakeDatabase},
+    {"--user", nullptr, &TakeUser},
+    {"--password-file", nullptr, &TakePasswordFile},
+    {"--wait", nullptr, &TakeWait},
+    {"--changes", nullptr, &TakeChanges},
+    {"--max-removals", nullptr, &TakeMaxRemovals},
+}};
+
+struct SwitchOption {
+  const char* name;
+  const char* shortName;
+  Switch sets;
+};
+constexpr std::array<SwitchOption, 7> SwitchOptions{{
+    {"--quiet", "-q", &Options::quiet},
+    {"--help", "-h", &Options::help},
+    {"--version", nullptr, &Options::version},
+    {"--replace", nullptr, &Options::replace},
+    {"--append", nullptr, &Options::append},
+    {"--dry-run", nullptr, &Options::dryRun},
+    {"--allow-old-register", nullptr, &Options::allowOldRegister},
+}};
+
+template <typename Table>
+auto Find(const Table& table, const std::string& name) {
+  return std::find_if(table.begin(), table.end(), [&name](const auto& option) {
+    return option.name == name || (option.shortName != nullptr && option.shortName == name);
+  });
+}
+
+// The options that make sense only with a database, and the rules between options.
+std::string Inconsistency(const Options& o) {
+  if (!o.database && (o.user || o.passwordFile || o.lockWaitSeconds || o.changesPath || o.append || o.dryRun ||
+                      o.maxRemovals || o.allowOldRegister)) {
+    return _(
+        "--user, --password-file, --wait, --append, --dry-run, --max-removals, --allow-old-register and --changes "
+        "need --database");
+  }
+  if (o.replace && !o.database) {
+    return _(
+        "--replace needs --database: only a load that reads MEDICOS can reconcile it (a script that empties the "
+        "table doubles it or leaves it half replaced wherever a statement fails)");
+  }
+  if (o.replace && o.append) return _("--replace and --append cannot go together");
+  if ((o.maxRemovals || o.allowOldRegister) && !o.replace)
+    return _("--max-removals and --allow-old-register need --replace");
+  return {};
+}
+
+}  // namespace
+
+std::optional<int> LockWaitSeconds(const std::string& text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const int seconds = std::stoi(text);
   if (seconds > MaxLockWaitSeconds) return std::nullopt;
   return seconds;
 }
-
-}  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   Options options;
@@ -37,55 +127,44 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const std::size_t equals = argument.find('=');
     if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
       operands.push_back(argument);
-    } else if (argument == "--") {
+      continue;
+    }
+    if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "-q" || argument == "--quiet") {
-      options.quiet = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--replace") {
-      options.replace = true;
-    } else if (argument == "--append") {
-      options.append = true;
-    } else if (argument == "--password" || argument.rfind("--password=", 0) == 0) {
+      continue;
+    }
+    if (argument == "--password" || argument.rfind("--password=", 0) == 0) {
       return Failure(
           _("a password is never given on the command line, where others can see it: use --password-file or "
             "ISC_PASSWORD"));
-    } else if (std::optional<std::string>* value = ValueOf(options, argument)) {
-      if (i + 1 == arguments.size()) return Failure(messages::Filled(_("option %s needs a value"), {argument}));
-      *value = arguments[++i];
-    } else if (std::optional<std::string>* named = ValueOf(options, argument.substr(0, equals));
-               argument.rfind("--", 0) == 0 && equals != std::string::npos && named != nullptr) {
-      *named = argument.substr(equals + 1);
-    } else if (argument.rfind("-o", 0) == 0) {
-      options.scriptPath = argument.substr(2);
-    } else {
-      return Failure(messages::Filled(_("unknown option %s"), {argument}));
     }
+    if (const auto option = Find(SwitchOptions, argument); option != SwitchOptions.end()) {
+      options.*(option->sets) = true;
+      continue;
+    }
+    // A value after the option, after "=" (--name=value), or joined to -o (-oFILE).
+    const std::size_t equals = argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+    std::optional<std::string> value;
+    auto option = Find(ValueOptions, argument.substr(0, equals));
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (option == ValueOptions.end() && argument.rfind("-o", 0) == 0) {
+      option = Find(ValueOptions, "-o");
+      value = argument.substr(2);
+    }
+    if (option == ValueOptions.end()) return Failure(messages::Filled(_("unknown option %s"), {argument}));
+    if (!value) {
+      if (i + 1 == arguments.size()) return Failure(messages::Filled(_("option %s needs a value"), {argument}));
+      value = arguments[++i];
+    }
+    if (std::string error = option->take(options, *value); !error.empty()) return Failure(error);
   }
   if (operands.size() > 1) return Failure(_("only one register file can be named"));
-  if (!operands.empty() && operands[0] != "-") options.registerPath = operands[0];
   if (operands.size() == 1 && operands[0].empty()) return Failure(_("the register file name is empty"));
-  if (options.database && options.database->empty()) return Failure(_("the database name is empty"));
-  if (!options.database &&
-      (options.user || options.passwordFile || options.lockWait || options.changesPath || options.append)) {
-    return Failure(_("--user, --password-file, --wait, --append and --changes need --database"));
-  }
-  if (options.replace && options.append) return Failure(_("--replace and --append cannot go together"));
-  if (options.changesPath && options.changesPath->empty()) return Failure(_("the changes file name is empty"));
-  if (options.lockWait) {
-    const std::optional<int> seconds = Seconds(*options.lockWait);
-    if (!seconds) {
-      return Failure(
-          messages::Filled(_("--wait takes a number of seconds from 0 to %s"), {std::to_string(MaxLockWaitSeconds)}));
-    }
-    options.lockWaitSeconds = *seconds;
-  }
+  if (!operands.empty() && operands[0] != "-") options.registerPath = operands[0];
+  if (std::string error = Inconsistency(options); !error.empty()) return Failure(error);
   return {options, {}};
 }
 

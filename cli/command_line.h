@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "database/medicos_load.h"
+
 namespace cli {
 
 // What the user asked for on the command line.
@@ -14,12 +16,15 @@ struct Options {
   std::optional<std::string> database;
   std::optional<std::string> user;
   std::optional<std::string> passwordFile;
-  std::optional<std::string> lockWait;  // as given with --wait
-  // Seconds the load waits for another program that is changing MEDICOS; 0: not at all.
-  int lockWaitSeconds = 30;
-  bool replace = false;                    // the table reconciled, so that it holds exactly this register's doctors
-  bool append = false;                     // the doctors added to a table that already holds rows
-  std::optional<std::string> changesPath;  // where the doctors added and removed are listed
+  // Seconds the whole load may wait for other programs that hold MEDICOS; 0: not at all.
+  std::optional<int> lockWaitSeconds;
+  bool replace = false;  // the table reconciled with the register
+  bool append = false;   // the doctors added to a table that already holds rows
+  bool dryRun = false;   // the reconcile told, then rolled back
+  // The most doctors a reload may take away.
+  std::optional<database::LeavingBound> maxRemovals;
+  bool allowOldRegister = false;  // a register loaded before the last load goes in anyway
+  std::optional<std::string> changesPath;  // where the changes are listed
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -34,5 +39,9 @@ struct ParseResult {
 inline constexpr int MaxLockWaitSeconds = 86400;
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// A number of seconds from 0 to MaxLockWaitSeconds, in digits alone: --wait's value, and
+// the settings' "wait".
+std::optional<int> LockWaitSeconds(const std::string& text);
 
 }  // namespace cli

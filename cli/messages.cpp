@@ -12,6 +12,8 @@ namespace {
 using database::LoadFailure;
 
 constexpr std::string_view Program = "migrar-medicos: ";
+// The doctors a message names, at most, before it says how many more there are.
+constexpr std::size_t DoctorsNamed = 10;
 
 std::string NothingLoaded() { return _("Nothing was loaded: the table MEDICOS is as it was."); }
 
@@ -33,29 +35,7 @@ std::string ClientInstallAdvice() {
 #endif
 }
 
-// The text the clinic's desktops give a file error's code, in the user's language.
-std::string FileErrorText(int code) {
-  switch (code) {
-    case platform::code::FileNotFound: return _("File not found");
-    case platform::code::PathNotFound: return _("Invalid filename");
-    case platform::code::TooManyOpenFiles: return _("Too many open files");
-    case platform::code::AccessDenied: return _("File access denied");
-    default: return Filled(_("I/O error %s"), {std::to_string(code)});
-  }
-}
-
-// Doctors who left the register but whom another table still refers to.
-std::string ReferencedDoctors(const database::LoadError& failure) {
-  std::string text = Filled(_("MEDICOS was not changed: another table still refers to %s of the doctors who left "
-                              "the register:"),
-                            {std::to_string(failure.Rows())});
-  for (const auto& doctor : failure.Doctors()) text += "\n  CRM " + Value(doctor.crm) + "  " + Value(doctor.name);
-  if (failure.Rows() > failure.Doctors().size())
-    text += "\n  " + Filled(_("and %s more"), {std::to_string(failure.Rows() - failure.Doctors().size())});
-  return text + "\n" +
-         _("Move those references to other doctors, or remove them, and run the load again. The database's "
-           "constraint");
-}
+using platform::FileErrorText;
 
 std::string ValueTooLong(const database::LoadError& failure) {
   const std::string size = std::to_string(failure.ColumnSize()), length = std::to_string(failure.ValueLength());
@@ -104,14 +84,14 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
     case LoadFailure::TableUnusable:
       return _("the database cannot take the doctors: MEDICOS (CRM, NOME, ESPECIALIDADE) is needed");
     case LoadFailure::NoRights:
-      return Filled(_("the user %s lacks rights on MEDICOS that a load needs (SELECT and INSERT, and DELETE with "
-                      "--replace): ask the database's administrator to grant them"),
+      return Filled(_("the user %s lacks rights on MEDICOS that a load needs (SELECT and INSERT, and UPDATE and "
+                      "DELETE with --replace): ask the database's administrator to grant them"),
                     {context.user.empty() ? _("given") : context.user});
     case LoadFailure::TableBusy:
       return context.lockWaitSeconds > 0
                  ? Filled(_("another program is changing MEDICOS (waited %s s): run the load again when it has "
                             "finished, or wait longer with --wait SECONDS"),
-                          {std::to_string(context.lockWaitSeconds)})
+                          {std::to_string(failure.SecondsWaited())})
                  : _("another program is changing MEDICOS: run the load again when it has finished, or let it "
                      "wait with --wait SECONDS");
     case LoadFailure::TableNotEmpty:
@@ -120,7 +100,15 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
                       "their keys), or with --append to add them anyway"),
                     {std::to_string(failure.Rows())});
     case LoadFailure::ValueTooLong: return ValueTooLong(failure);
-    case LoadFailure::RowsReferenced: return ReferencedDoctors(failure);
+    case LoadFailure::TooManyLeaving:
+      return Filled(_("this register lacks %s of the %s doctors MEDICOS holds, more than one reload takes away "
+                      "(%s): it may be cut short or another council's. Look at the file; if those doctors did "
+                      "leave, run the reload again with --max-removals %s"),
+                    {std::to_string(failure.Leaving()), std::to_string(failure.Rows()),
+                     std::to_string(failure.Bound()), std::to_string(failure.Leaving())});
+    case LoadFailure::CredentialTooLong:
+      return Filled(_("the user name or the password is longer than Firebird takes (%s bytes)"),
+                    {std::to_string(failure.ColumnSize())});
     case LoadFailure::DoctorRefused:
       return Filled(_("the database refused the doctor on line %s of the register (CRM %s)"),
                     {std::to_string(failure.RegisterLine()), Value(failure.Crm())});
@@ -135,7 +123,8 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
 // Firebird's own account, where it adds to what failed.
 bool ShowsFirebirdsAccount(LoadFailure kind) {
   return kind != LoadFailure::ClientMissing && kind != LoadFailure::ClientNotFirebird &&
-         kind != LoadFailure::ClientTooOld && kind != LoadFailure::TableNotEmpty && kind != LoadFailure::ValueTooLong;
+         kind != LoadFailure::ClientTooOld && kind != LoadFailure::TableNotEmpty && kind != LoadFailure::ValueTooLong &&
+         kind != LoadFailure::TooManyLeaving && kind != LoadFailure::CredentialTooLong;
 }
 
 // What a file handed over as the register looks like, and what to do with it.
@@ -144,7 +133,7 @@ std::string LookAndAdvice(migration::RegisterLook look, database::LoadMode mode)
   switch (look) {
     case RegisterLook::Register: break;
     case RegisterLook::Empty: return _("this file is empty: download the council's register again");
-    case RegisterLook::Zip: return _("this is a ZIP file: unpack MEDICOS.TXT from it first");
+    case RegisterLook::Zip: return _("this is a ZIP file without the council's register");
     case RegisterLook::Compressed: return _("this is a compressed file: unpack MEDICOS.TXT from it first");
     case RegisterLook::Pdf:
       return _(
@@ -195,46 +184,67 @@ std::string Filled(std::string_view pattern, std::initializer_list<std::string_v
 std::string UsageError(const std::string& error) { return WithProgram(error) + "\n" + Help(); }
 
 std::string Help() {
-  return _(
-      "Usage: migrar-medicos [-q] [-o SCRIPT] [--replace] [REGISTER]\n"
-      "       migrar-medicos --database DATABASE [--user NAME] [--password-file FILE]\n"
-      "                      [--wait SECONDS] [--replace | --append] [--changes FILE]\n"
-      "                      [-q] [-o SCRIPT] [REGISTER]\n"
-      "Writes the load script of the active doctors of a council register (MEDICOS.TXT),\n"
-      "or loads them straight into the MEDICOS table of a Firebird database.\n"
-      "\n"
-      "  REGISTER             the council's register file; none, or -, reads standard input\n"
-      "  -o, --output FILE    write the script to FILE instead of the built-in path\n"
-      "  -q, --quiet          show neither the progress lines nor the completion message\n"
-      "      --database DB    load the doctors into MEDICOS of the Firebird database DB\n"
-      "                       (a file, host:path, host/port:path or inet://host:port/path)\n"
-      "                       in one transaction: all of them, or none if anything fails;\n"
-      "                       no script is written unless -o is given too\n"
-      "      --user NAME      the database user (default: ISC_USER)\n"
-      "      --password-file FILE\n"
-      "                       read the password from the first line of FILE (default:\n"
-      "                       ISC_PASSWORD; on a terminal, the program asks for it)\n"
-      "      --wait SECONDS   wait at most SECONDS (default 30) for another program that\n"
-      "                       is changing MEDICOS; 0: do not wait\n"
-      "      --replace        make MEDICOS hold exactly this register's active doctors:\n"
-      "                       rows a doctor still has stay as they are, the others go,\n"
-      "                       new doctors come in; without --database, the script\n"
-      "                       begins with \"Delete from MEDICOS;\"\n"
-      "      --append         add the doctors to a MEDICOS that already holds rows (a\n"
-      "                       load into a table with rows is refused without it)\n"
-      "      --changes FILE   list the doctors added (+) and removed (-) in FILE, one a\n"
-      "                       line: the sign, the CRM and the name, TAB-separated, in\n"
-      "                       Windows-1252 with CR LF, as the council's register\n"
-      "      --help           show this help and exit\n"
-      "      --version        show the version and exit\n"
-      "\n"
-      "Progress lines go to standard output in UTF-8; the completion message and\n"
-      "failures go to standard error. Exit status: 0 done, 1 the run failed, 2 bad usage,\n"
-      "3 the connection went while the database kept the load (whether it is in cannot be\n"
-      "known), 130, 143 or 129 stopped by Ctrl+C, a kill or a closed terminal.\n");
+  // One text an option, so that a change to one option leaves the others' translations be.
+  const std::string lines[] = {
+      _("Usage: migrar-medicos [-q] [-o SCRIPT] [REGISTER]"),
+      _("       migrar-medicos --database DATABASE [--user NAME] [--password-file FILE]"),
+      _("                      [--wait SECONDS] [--replace [--dry-run] [--max-removals N|N%]"),
+      _("                      [--allow-old-register] | --append] [--changes FILE]"),
+      _("                      [-q] [-o SCRIPT] [REGISTER]"),
+      _("Writes the load script of the active doctors of a council register (MEDICOS.TXT,\n"
+        "or the council's ZIP as it comes), or loads them straight into the MEDICOS table\n"
+        "of a Firebird database."),
+      "",
+      _("  REGISTER             the council's register file or ZIP; none, or -, reads\n"
+        "                       standard input"),
+      _("  -o, --output FILE    write the script to FILE instead of the built-in path; with\n"
+        "                       --replace, the reconcile's own statements"),
+      _("  -q, --quiet          show neither the progress lines nor the completion message"),
+      _("      --database DB    load the doctors into MEDICOS of the Firebird database DB\n"
+        "                       (a file, host:path, host/port:path or inet://host:port/path)\n"
+        "                       in one transaction: all of it, or none if anything fails;\n"
+        "                       no script is written unless -o is given too"),
+      _("      --user NAME      the database user (default: the settings, then ISC_USER)"),
+      _("      --password-file FILE\n"
+        "                       read the password from the first line of FILE (default:\n"
+        "                       ISC_PASSWORD; on a terminal, the program asks for it)"),
+      _("      --wait SECONDS   wait at most SECONDS in all (default 30) for other programs\n"
+        "                       that hold MEDICOS; 0: do not wait"),
+      _("      --replace        reconcile MEDICOS with the register: rows a doctor still has\n"
+        "                       stay as they are, a renamed doctor's row takes the new name,\n"
+        "                       rows of doctors who left go unless another table refers to\n"
+        "                       them, new doctors come in; every other column is the clinic's"),
+      _("      --dry-run        with --replace: reconcile, say what would change and list\n"
+        "                       it, then change nothing"),
+      _("      --max-removals N|N%\n"
+        "                       with --replace: take away at most N doctors (or N% of the\n"
+        "                       rows) at once; by default 2%, and at least 10"),
+      _("      --allow-old-register\n"
+        "                       with --replace: load a register that the history shows\n"
+        "                       loaded before the last load (a database restored, say)"),
+      _("      --append         add the doctors to a MEDICOS that already holds rows (a\n"
+        "                       load into a table with rows is refused without it)"),
+      _("      --changes FILE   list what the load changed in FILE, one doctor a line: the\n"
+        "                       sign (+ added, ~ renamed, - removed, = kept for its records),\n"
+        "                       the CRM and the name (and the old name), TAB-separated, in\n"
+        "                       Windows-1252 with CR LF, after a first line that says when\n"
+        "                       and in what state"),
+      _("      --help           show this help and exit"),
+      _("      --version        show the version and exit"),
+      "",
+      _("Progress lines go to standard output in UTF-8; the completion message, what a load\n"
+        "changed and failures go to standard error. Every load is recorded in\n"
+        "MedicosHistorico.txt beside the built-in script. Exit status: 0 done, 1 the run\n"
+        "failed, 2 bad usage, 3 the connection went while the database kept the load\n"
+        "(whether it is in cannot be known), 130, 143 or 129 stopped by Ctrl+C, a kill or\n"
+        "a closed terminal."),
+  };
+  std::string help;
+  for (const std::string& line : lines) help += line + "\n";
+  return help;
 }
 
-std::string FileFailed(const platform::FileError& failure, bool isTheScript) {
+std::string FileFailed(const platform::FileError& failure, bool inTheScriptsFolder) {
   std::string text = std::string(Program);
   if (!failure.Subject().empty()) text += SubjectOf(failure) + ": ";
   if (failure.Line() > 0) {
@@ -246,12 +256,9 @@ std::string FileFailed(const platform::FileError& failure, bool isTheScript) {
   }
   text += FileErrorText(failure.Code());
   if (!failure.InTheWay().empty()) text += ": " + Shown(failure.InTheWay());
-  if (!failure.Owner().empty()) {
-    text += " " + Filled(_("(left by the user %s: %s or an administrator must remove it)"),
-                         {failure.Owner(), failure.Owner()});
-  }
+  if (!failure.Owner().empty()) text += " " + platform::LeftByText(failure.Owner());
   text = platform::WithClosingFullStop(text);
-  if (isTheScript && failure.Code() == platform::code::PathNotFound && failure.InTheWay().empty()) {
+  if (inTheScriptsFolder && failure.Code() == platform::code::PathNotFound && failure.InTheWay().empty()) {
     const std::string folder = std::filesystem::path(failure.Subject()).parent_path().string();
     if (!folder.empty()) {
       text += " " + Filled(_("The folder %s must exist, and the program does not make it: make it once with "
@@ -280,47 +287,120 @@ std::string RunFailedWhileLoading(const std::string& fileFailure) { return fileF
 
 std::string LoadStopped() { return WithProgram(_("stopped.") + std::string(" ") + NothingLoaded()); }
 
-std::string LoadStoppedDuringCommit() {
-  return WithProgram(_("stopped while the database kept the load: whether the doctors are in MEDICOS cannot be known "
-                       "here. Running the load again with --replace is safe.")) +
-         "\n";
+std::string AskingWhetherKept() {
+  return WithProgram(_("stopping: the database is being asked whether it kept the load; press Ctrl+C again to "
+                       "stop without its answer."));
 }
 
-std::string LoadOutcomeUnknown(const database::LoadError& failure, std::uint64_t rowsIfIn) {
-  std::string text = WithProgram(_("the connection to the database was lost while it kept the load"));
-  if (!failure.FirebirdMessage().empty()) text += ":\n" + failure.FirebirdMessage();
-  return text + "\n" +
+std::string LoadStoppedDuringCommit(std::uint64_t rowsIfIn) {
+  return WithProgram(Filled(_("stopped while the database kept the load: whether the doctors are in MEDICOS cannot "
+                              "be known here. If they are, MEDICOS holds %s rows. The next load tells which, from "
+                              "the record in MedicosHistorico.txt; running the load again with --replace is safe."),
+                            {std::to_string(rowsIfIn)}));
+}
+
+std::string CommitUnanswered(int seconds, std::uint64_t rowsIfIn) {
+  return WithProgram(Filled(_("the database did not answer the commit within %s s: whether the doctors are in "
+                              "MEDICOS cannot be known here. If they are, MEDICOS holds %s rows. The next load "
+                              "tells which, from the record in MedicosHistorico.txt; running the load again with "
+                              "--replace is safe."),
+                            {std::to_string(seconds), std::to_string(rowsIfIn)}));
+}
+
+std::string LoadOutcomeUnknown(std::uint64_t rowsIfIn) {
+  return WithProgram(_("the connection to the database was lost while it kept the load")) + "\n" +
          Filled(_("Whether the doctors are in MEDICOS cannot be known here. If they are, MEDICOS holds %s rows. "
-                  "Running the load again with --replace is safe: MEDICOS then holds exactly this register's "
-                  "doctors either way."),
+                  "The next load tells which, from the record in MedicosHistorico.txt; running the load again "
+                  "with --replace is safe: MEDICOS then holds this register's doctors either way."),
                 {std::to_string(rowsIfIn)});
 }
 
-std::string RegisterRefused(const std::string& registerPath, migration::RegisterLook look, database::LoadMode mode) {
-  return WithProgram(Shown(registerPath) + ": " + LookAndAdvice(look, mode) + ".\n" + NothingLoaded());
+std::string RegisterRefused(const std::string& registerPath, const migration::RegisterRefused& refusal,
+                            database::LoadMode mode) {
+  const std::string shown = registerPath.empty() ? _("standard input") : Shown(registerPath);
+  const std::string why =
+      refusal.cutLine > 0
+          ? Filled(_("the register ends inside line %s, which lacks the fields of the lines before it: the "
+                     "download was cut short. Download the register again"),
+                   {std::to_string(refusal.cutLine)})
+          : LookAndAdvice(refusal.look, mode);
+  return WithProgram(shown + ": " + why + ".\n" + NothingLoaded());
 }
 
-std::string NoActiveDoctorLoaded() {
-  return WithProgram(_("the register has no active doctor (no line with the status ATIVO).") + std::string("\n") +
-                     NothingLoaded());
+std::string OldRegister(const std::string& registerPath, const loading::OldRegister& old) {
+  const std::string shown = registerPath.empty() ? _("standard input") : Shown(registerPath);
+  return WithProgram(
+      shown + ": " +
+      Filled(_("this register was loaded on %s, before the last load: it is an older month's. Download this "
+               "month's register from the council's site; to load this one anyway (into a database restored from "
+               "a backup, say), add --allow-old-register."),
+             {Value(old.loaded.when)}) +
+      "\n" + NothingLoaded());
 }
 
-std::string LoadDone(const LoadContext& context, const database::LoadCounts& counts, std::uint64_t rowsAtStart) {
+std::string LoadDone(const LoadContext& context, const loading::LoadReport& report) {
   const std::string database = Shown(context.database);
-  if (context.mode == database::LoadMode::Replace) {
-    return "A tabela MEDICOS de " + database + " agora tem os " + std::to_string(counts.added + counts.unchanged) +
-           " m\u00e9dicos ativos do cadastro: " + std::to_string(counts.added) + " inclu\u00eddos, " +
-           std::to_string(counts.removed) + " exclu\u00eddos, " + std::to_string(counts.unchanged) +
-           " sem altera\u00e7\u00e3o.";
+  const database::LoadCounts& counts = report.counts;
+  if (report.outcome == loading::Outcome::AlreadyLoaded) {
+    return Filled(_("MEDICOS of %s was not changed: this register is the one loaded on %s."),
+                  {database, Value(report.loadedBefore)});
   }
+  if (context.mode != database::LoadMode::Replace) {
+    std::string text = Filled(report.outcome == loading::Outcome::Previewed
+                                  ? _("Nothing was changed: %s doctors would be loaded into MEDICOS of %s.")
+                                  : _("%s doctors were loaded into MEDICOS of %s."),
+                              {std::to_string(counts.added), database});
+    if (report.rowsAtStart > 0)
+      text += " " + Filled(_("It already held %s rows, which stay."), {std::to_string(report.rowsAtStart)});
+    return text;
+  }
+  const std::string numbers[] = {std::to_string(report.rowsAfter),     std::to_string(counts.added),
+                                 std::to_string(counts.renamed),       std::to_string(counts.removed),
+                                 std::to_string(counts.kept),          std::to_string(counts.unchanged)};
   std::string text =
-      "Foram carregados " + std::to_string(counts.added) + " m\u00e9dicos na tabela MEDICOS de " + database + ".";
-  if (rowsAtStart > 0) text += " Ela j\u00e1 tinha " + std::to_string(rowsAtStart) + " linhas, que ficaram.";
+      report.outcome == loading::Outcome::Previewed
+          ? Filled(_("Nothing was changed. The reload would leave MEDICOS of %s with %s rows: %s added, %s renamed, "
+                     "%s removed, %s kept for their records, %s unchanged."),
+                   {database, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]})
+          : Filled(_("MEDICOS of %s now holds %s rows: %s added, %s renamed, %s removed, %s kept for their "
+                     "records, %s unchanged."),
+                   {database, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]});
+  if (counts.kept > 0) {
+    text += std::string("\n") + _("Kept because other tables refer to them, though they left the register:");
+    std::size_t named = 0;
+    report.changes.ForEach(loading::ChangeSet::Kind::Kept, [&](const loading::ChangeSet::Change& change) {
+      if (named++ < DoctorsNamed) text += "\n  CRM " + Value(change.crm) + "  " + Value(change.name);
+    });
+    if (counts.kept > DoctorsNamed)
+      text += "\n  " + Filled(_("and %s more"), {std::to_string(counts.kept - DoctorsNamed)});
+  }
   return text;
+}
+
+std::string EarlierLoadSettled(const loading::Settled& earlier) {
+  const std::string when = Value(earlier.record.when);
+  switch (earlier.state) {
+    case loading::LoadState::FoundIn:
+      return WithProgram(Filled(_("the load of %s, whose outcome was unknown, went in: MEDICOS holds its changes."),
+                                {when}));
+    case loading::LoadState::FoundNotIn:
+      return WithProgram(Filled(_("the load of %s, whose outcome was unknown, did not go in: MEDICOS lacks its "
+                                  "changes."),
+                                {when}));
+    default:
+      return WithProgram(Filled(_("whether the load of %s, whose outcome was unknown, went in cannot be told from "
+                                  "MEDICOS as it is now."),
+                                {when}));
+  }
 }
 
 std::string ChangesNotWritten(const platform::FileError& failure) {
   return WithProgram(_("the load went in, but the list of changes could not be written:")) + "\n" + FileFailed(failure);
+}
+
+std::string HistoryNotWritten(const platform::FileError& failure) {
+  return WithProgram(_("the load went in, but its outcome could not be added to its record in the history:")) +
+         "\n" + FileFailed(failure);
 }
 
 std::string PasswordPrompt(const std::string& user) {

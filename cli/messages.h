@@ -7,6 +7,8 @@
 
 #include "database/load_error.h"
 #include "database/medicos_load.h"
+#include "loading/register_load.h"
+#include "migration/migration_run.h"
 #include "migration/register_look.h"
 #include "platform/file_error.h"
 #include "platform/translation.h"
@@ -14,7 +16,7 @@
 // The texts the command-line program writes of its own, in one place each, and in the
 // user's language: the English source texts go through the catalogue (po/), whose pt_BR
 // translation a translator edits. UTF-8, without a final line break. The completion
-// message and the load's outcome are the product's own texts, in Portuguese always.
+// message is the form's own text, in Portuguese always.
 #define _(english) ::platform::Translated(english)
 
 namespace cli::messages {
@@ -29,7 +31,7 @@ std::string Help();
 // A file failure, naming the file it is about: "migrar-medicos: /path/MEDICOS.TXT: File
 // not found.", the texts of the clinic's desktops verbatim unless the user reads another
 // language; a missing script folder says that it must exist and how to make it.
-std::string FileFailed(const platform::FileError& failure, bool isTheScript = false);
+std::string FileFailed(const platform::FileError& failure, bool inTheScriptsFolder = false);
 std::string OutOfMemory();
 
 // What the user asked the database load for, so that its messages can name it.
@@ -37,6 +39,7 @@ struct LoadContext {
   std::string database;  // as the user named it, in the system's file-name encoding
   std::string user;
   bool passwordGiven = false;
+  bool trusted = false;
   database::LoadMode mode = database::LoadMode::IntoEmptyTable;
   int lockWaitSeconds = 30;
 };
@@ -47,19 +50,27 @@ std::string LoadFailed(const database::LoadError& failure, const LoadContext& co
 std::string RunFailedWhileLoading(const std::string& fileFailure);
 // The one line a load stopped by the user or the system leaves.
 std::string LoadStopped();
-// The line a second stop leaves while the database keeps the load.
-std::string LoadStoppedDuringCommit();
+// The line the first stop leaves while the database is asked whether it kept the load.
+std::string AskingWhetherKept();
+// The line a second stop, or a commit left unanswered, leaves: whether the load is in
+// cannot be known. `rowsIfIn`: what MEDICOS holds if it is.
+std::string LoadStoppedDuringCommit(std::uint64_t rowsIfIn);
+std::string CommitUnanswered(int seconds, std::uint64_t rowsIfIn);
 // The connection went while the database kept the load: whether it is in cannot be known.
-// `rowsIfIn`: what MEDICOS holds if it is.
-std::string LoadOutcomeUnknown(const database::LoadError& failure, std::uint64_t rowsIfIn);
-// A register refused before the database is reached: what it looks like and what to do.
-std::string RegisterRefused(const std::string& registerPath, migration::RegisterLook look, database::LoadMode mode);
-// A run whose register held no active doctor: nothing went into the database.
-std::string NoActiveDoctorLoaded();
-// The line that ends a load that went in: what it changed.
-std::string LoadDone(const LoadContext& context, const database::LoadCounts& counts, std::uint64_t rowsAtStart);
-// The changes file could not be written, though the load went in.
+std::string LoadOutcomeUnknown(std::uint64_t rowsIfIn);
+// A register refused before it reaches the table: what it looks like or how it is cut,
+// and what to do.
+std::string RegisterRefused(const std::string& registerPath, const migration::RegisterRefused& refusal,
+                            database::LoadMode mode);
+// A register the history shows loaded before the last load.
+std::string OldRegister(const std::string& registerPath, const loading::OldRegister& old);
+// What a load did, or would do: the counts, and the doctors kept for their records.
+std::string LoadDone(const LoadContext& context, const loading::LoadReport& report);
+// What this load found of an earlier one whose outcome was unknown.
+std::string EarlierLoadSettled(const loading::Settled& earlier);
+// The load went in, but its list of changes or its record could not be written.
 std::string ChangesNotWritten(const platform::FileError& failure);
+std::string HistoryNotWritten(const platform::FileError& failure);
 
 std::string PasswordPrompt(const std::string& user);
 std::string PasswordFileUnreadable(const std::string& path, const platform::FileError& failure);

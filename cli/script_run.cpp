@@ -10,7 +10,6 @@ namespace cli {
 int RunToScript(const Options& options, TerminalServices& services) {
   migration::RunOutputs outputs;
   outputs.scriptPath = options.scriptPath.value_or(migration::ScriptPath());
-  outputs.scriptReplacesTable = options.replace;
   try {
     migration::MigrationRun(options.registerPath, services, outputs);
   } catch (const platform::FileError& failure) {

@@ -294,4 +294,12 @@ std::uint64_t MedicosLoad::RowsAfter() const {
   return s.counts.unchanged + s.counts.renamed + s.counts.kept + s.counts.added;
 }
 
+std::uint64_t MedicosLoad::RowsHoldingAtStart(schema::DoctorRow doctor) const {
+  return session_->tableRows.Holding(doctor);
+}
+
+std::uint64_t MedicosLoad::RowsKeptHolding(schema::DoctorRow doctor) const {
+  return session_->tableRows.ClaimedHolding(doctor);
+}
+
 }  // namespace database

@@ -120,6 +120,10 @@ class MedicosLoad {
   LoadCounts Counts() const;
   // The rows MEDICOS holds once the load is committed, by the counts so far.
   std::uint64_t RowsAfter() const;
+  // Replacing: the rows that held exactly these values when the load began, and those of
+  // them that a doctor of the register kept as they were.
+  std::uint64_t RowsHoldingAtStart(schema::DoctorRow doctor) const;
+  std::uint64_t RowsKeptHolding(schema::DoctorRow doctor) const;
 
   // Doctors sent to the database in one statement.
   static constexpr std::size_t RowsPerBlock = 100;

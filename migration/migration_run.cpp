@@ -84,7 +84,12 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
   if (writesScript) script.Write(CommitLine);
   registerFile.Close();
   if (writesScript) script.Close();
-  if (load) load->Finish({line, counter});
+  if (load) {
+    RegisterFacts facts;
+    facts.lines = line;
+    facts.activeDoctors = counter;
+    load->Finish(facts);
+  }
   if (writesScript) services.ShowCompletionMessage(CompletionMessageFor(*outputs.scriptPath));
 }
 

@@ -51,10 +51,14 @@ class RunServices {
   virtual bool ShowsProgressList() const { return true; }
 };
 
-// What a run found in the register, for the load's record: its lines and active doctors.
+// What a run found in the register, for the load's record: its lines and active doctors,
+// and the bytes read (unpacked from its ZIP and in Windows-1252, as the run reads them):
+// their number and their SHA-256, which tells one month's register from another's.
 struct RegisterFacts {
   std::uint64_t lines = 0;
   std::uint64_t activeDoctors = 0;
+  std::uint64_t bytes = 0;
+  std::string digest;  // 64 hexadecimal digits; empty when not taken
 };
 
 // Where a run's active doctors go when they are loaded into a database, as well as or

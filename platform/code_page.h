@@ -53,6 +53,9 @@ class Utf8Table {
 
 // A file name, in the encoding the system gives file names, as UTF-8.
 std::string Utf8FromFileName(std::string_view fileName);
+// A file name as Windows-1252 text, for a file the clinic reads in Notepad; a character
+// the code page lacks becomes "?".
+std::string Windows1252FromFileName(std::string_view fileName);
 
 #if defined(_WIN32)
 // Windows-1252 text in the system's wide characters, whatever the machine's ANSI code

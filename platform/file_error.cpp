@@ -2,16 +2,32 @@
 
 #include <algorithm>
 
+#include "platform/translation.h"
+
 namespace platform {
 
+// The desktops' own texts; a program that loaded a catalogue reads them in the user's
+// language, the window (which loads none) as the desktops give them.
 std::string FileErrorText(int errorCode) {
   switch (errorCode) {
-    case code::FileNotFound: return "File not found";
-    case code::PathNotFound: return "Invalid filename";
-    case code::TooManyOpenFiles: return "Too many open files";
-    case code::AccessDenied: return "File access denied";
-    default: return "I/O error " + std::to_string(errorCode);
+    case code::FileNotFound: return Translated("File not found");
+    case code::PathNotFound: return Translated("Invalid filename");
+    case code::TooManyOpenFiles: return Translated("Too many open files");
+    case code::AccessDenied: return Translated("File access denied");
+    default: {
+      std::string text = Translated("I/O error %s");
+      const std::size_t at = text.find("%s");
+      if (at != std::string::npos) text.replace(at, 2, std::to_string(errorCode));
+      return text;
+    }
   }
+}
+
+std::string LeftByText(const std::string& ownerName) {
+  std::string text = Translated("(left by the user %s: %s or an administrator must remove it)");
+  for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + ownerName.size()))
+    text.replace(at, 2, ownerName);
+  return text;
 }
 
 FileError::FileError(int errorCode) : std::runtime_error(FileErrorText(errorCode)), errorCode_(errorCode) {}
@@ -20,8 +36,7 @@ FileError::FileError(int errorCode, const std::string& fileName)
     : std::runtime_error(FileErrorText(errorCode) + ": " + fileName), errorCode_(errorCode), inTheWay_(fileName) {}
 
 FileError::FileError(int errorCode, const std::string& fileName, const std::string& ownerName)
-    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName + " (left by the user " + ownerName + ": " +
-                         ownerName + " or an administrator must remove it)"),
+    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName + " " + LeftByText(ownerName)),
       errorCode_(errorCode),
       inTheWay_(fileName),
       owner_(ownerName) {}

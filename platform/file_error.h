@@ -51,6 +51,9 @@ enum class ArchiveProblem {
 // The text the user reads for an error code: "File not found", "Invalid filename",
 // "Too many open files", "File access denied", otherwise "I/O error N".
 std::string FileErrorText(int errorCode);
+// Who must remove a file another user left in the way: "(left by the user bob: bob or an
+// administrator must remove it)".
+std::string LeftByText(const std::string& ownerName);
 
 // A failed file operation. It ends a run; nothing in the program recovers from it.
 class FileError : public std::runtime_error {

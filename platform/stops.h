@@ -23,12 +23,31 @@ void EndAtOnceWhenStopped();
 void SetStopNotice(std::string_view line);
 
 // From now on a stop is only recorded, for a step whose outcome the program must wait
-// for and then tell (a commit): StopReceived says which stop came. A second stop meanwhile
-// ends the program at once, writing `secondStopNotice` and exiting with
-// `secondStopStatus`; a status of 0 records the second stop too.
-void RecordStops(std::string_view secondStopNotice = {}, int secondStopStatus = 0);
+// for and then tell (a commit): StopReceived says which stop came. The first stop writes
+// `firstStopNotice` (the program is waiting for an answer) and the program goes on. A
+// second stop meanwhile ends the program at once, writing `secondStopNotice` and exiting
+// with `secondStopStatus`; a status of 0 records the second stop too. Each notice is kept
+// in a buffer of its own, at most 1 KiB.
+void RecordStops(std::string_view firstStopNotice = {}, std::string_view secondStopNotice = {},
+                 int secondStopStatus = 0);
 
 // The exit status the first recorded stop asks for (130, 143, 129), or 0 when none came.
 int StopReceived();
+
+// A wait with a bound, for a call that may never return (a commit whose answer never
+// comes): unless the wait ends within `seconds`, the program ends at the bound, the files
+// collecting replacements removed, `notice` written to standard error and `status` its
+// exit status. At most one at a time; it ends when the object goes.
+class BoundedWait {
+ public:
+  BoundedWait(int seconds, std::string_view notice, int status);
+  ~BoundedWait();
+  BoundedWait(const BoundedWait&) = delete;
+  BoundedWait& operator=(const BoundedWait&) = delete;
+
+ private:
+  struct Watch;
+  Watch* watch_;
+};
 
 }  // namespace platform

@@ -28,8 +28,15 @@ database::LoadSettings Settings() {
 // Adds `count` doctors numbered from `first`, line by line.
 void AddDoctors(MedicosLoad& load, int first, int count) {
   for (int n = first; n < first + count; ++n) {
-    load.Add(static_cast<std::uint64_t>(n), std::to_string(n), "Doctor " + std::to_string(n));
+    const std::string crm = std::to_string(n), name = "Doctor " + std::to_string(n);
+    load.Add(static_cast<std::uint64_t>(n), {crm, name});
   }
+}
+
+// Sends what the register left and commits: a whole load.
+void FinishAndCommit(MedicosLoad& load) {
+  load.Finish();
+  load.Commit();
 }
 
 std::vector<Row> Doctors(int first, int count) {
@@ -57,7 +64,7 @@ TEST(MedicosLoadTest, DoctorsGoInFullBlocksAndATailAndAreKeptAtTheCommit) {
     MedicosLoad load(Settings());
     AddDoctors(load, 1, 250);
     EXPECT_TRUE(fake.table.empty());
-    load.Commit();
+    FinishAndCommit(load);
     EXPECT_EQ(load.Counts().added, 250u);
   }
   EXPECT_EQ(fake.table, Doctors(1, 250));
@@ -70,7 +77,7 @@ TEST(MedicosLoadTest, StatementsAreFreedBeforeTheCommitAndTheConnectionGoesLast)
   {
     MedicosLoad load(Settings());
     AddDoctors(load, 1, 5);
-    load.Commit();
+    FinishAndCommit(load);
   }
   const auto& calls = fake.calls;
   const auto commit = std::find(calls.begin(), calls.end(), "commit");
@@ -103,7 +110,7 @@ TEST(MedicosLoadTest, ARefusedBlockIsSentAgainDoctorByDoctorToNameTheOneRefused)
   MedicosLoad load(Settings());
   const LoadError failure = FailureOf([&] {
     AddDoctors(load, 101, 100);
-    load.Commit();
+    FinishAndCommit(load);
   });
   EXPECT_EQ(failure.Kind(), LoadFailure::DoctorRefused);
   EXPECT_EQ(failure.RegisterLine(), 142u);
@@ -123,8 +130,7 @@ TEST(MedicosLoadTest, FailuresOfTheConnectionAreToldByKind) {
   const Case cases[] = {
       {"wrong password", [](FakeFirebird& f) { f.attachFailure = isc_login; }, LoadFailure::LoginRefused},
       {"no such database", [](FakeFirebird& f) { f.attachFailure = isc_io_error; }, LoadFailure::CannotConnect},
-      {"busy table", [](FakeFirebird& f) { f.startFailure = isc_lock_timeout; }, LoadFailure::TableBusy},
-      {"busy table, no wait", [](FakeFirebird& f) { f.startFailure = isc_lock_conflict; }, LoadFailure::TableBusy},
+      {"busy table", [](FakeFirebird& f) { f.startFailure = isc_lock_conflict; }, LoadFailure::TableBusy},
       {"no rights", [](FakeFirebird& f) { f.prepareFailure = isc_no_priv; }, LoadFailure::NoRights},
       {"no table", [](FakeFirebird& f) { f.prepareFailure = isc_dsql_relation_err; }, LoadFailure::TableUnusable},
       {"lost at once", [](FakeFirebird& f) { f.executesBeforeLoss = 0; }, LoadFailure::ConnectionLost},
@@ -133,9 +139,11 @@ TEST(MedicosLoadTest, FailuresOfTheConnectionAreToldByKind) {
     FakeFirebird fake;
     c.arrange(fake);
     const LoadError failure = FailureOf([] {
-      MedicosLoad load(Settings());
+      database::LoadSettings settings = Settings();
+      settings.lockWaitSeconds = 0;
+      MedicosLoad load(settings);
       AddDoctors(load, 1, 10);
-      load.Commit();
+      FinishAndCommit(load);
     });
     EXPECT_EQ(failure.Kind(), c.kind) << c.name;
     EXPECT_NE(failure.GdsCode(), 0) << c.name;
@@ -150,7 +158,7 @@ TEST(MedicosLoadTest, AConnectionLostMidwayLoadsNothing) {
   MedicosLoad load(Settings());
   const LoadError failure = FailureOf([&] {
     AddDoctors(load, 1, 1000);
-    load.Commit();
+    FinishAndCommit(load);
   });
   EXPECT_EQ(failure.Kind(), LoadFailure::ConnectionLost);
   EXPECT_EQ(fake.CallsStartingWith("commit"), 0);
@@ -173,6 +181,7 @@ TEST(MedicosLoadTest, TheCommitsOutcomeIsToldAsItIsKnown) {
     fake.commit = c.commit;
     MedicosLoad load(Settings());
     AddDoctors(load, 1, 120);
+    load.Finish();
     const LoadError failure = FailureOf([&] { load.Commit(); });
     EXPECT_EQ(failure.Kind(), c.kind);
     EXPECT_EQ(fake.table.size(), c.rowsIn ? 120u : 0u);
@@ -187,8 +196,12 @@ database::LoadSettings Replacing() {
 
 // What a load reports of its changes.
 struct RecordedChanges : database::ChangeObserver {
-  void Added(std::string_view crm, std::string_view name) override { lines.push_back("+" + Text(crm, name)); }
-  void Removed(std::string_view crm, std::string_view name) override { lines.push_back("-" + Text(crm, name)); }
+  void Added(schema::DoctorRow d) override { lines.push_back("+" + Text(d.crm, d.name)); }
+  void Renamed(schema::DoctorRow before, std::string_view newName) override {
+    lines.push_back("~" + Text(before.crm, before.name) + " > " + std::string(newName));
+  }
+  void Removed(schema::DoctorRow d) override { lines.push_back("-" + Text(d.crm, d.name)); }
+  void Kept(schema::DoctorRow d) override { lines.push_back("=" + Text(d.crm, d.name)); }
   static std::string Text(std::string_view crm, std::string_view name) {
     return std::string(crm) + " " + std::string(name);
   }
@@ -202,8 +215,8 @@ std::uint64_t KeyOf(const FakeFirebird& fake, const std::string& crm, const std:
   return 0;
 }
 
-// The table ends holding exactly the register's doctors; rows a doctor still has keep
-// their keys, and only the others go.
+// A row and a doctor are the same doctor when their register number and name are equal;
+// rows a doctor still has keep their keys, the speciality the clinic set included.
 TEST(MedicosLoadTest, ReplacingKeepsTheRowsADoctorStillHasAndChangesOnlyTheRest) {
   FakeFirebird fake;
   fake.table = {{"1", "Ana", "Medicina"},
@@ -213,71 +226,171 @@ TEST(MedicosLoadTest, ReplacingKeepsTheRowsADoctorStillHasAndChangesOnlyTheRest)
                 {"4", "Dora", "Pediatria"}};
   fake.GiveKeysForTests();
   const std::uint64_t biaKey = KeyOf(fake, "2", "Bia"), caioKey = KeyOf(fake, "3", "Caio");
+  const std::uint64_t doraKey = KeyOf(fake, "4", "Dora");
   RecordedChanges changes;
   {
-    MedicosLoad load(Replacing(), &changes);
+    database::LoadSettings settings = Replacing();
+    settings.maxLeaving = {100, true, 0};
+    MedicosLoad load(settings, &changes);
     EXPECT_EQ(load.RowsAtStart(), 5u);
-    load.Add(1, "2", "Bia");
-    load.Add(2, "3", "Caio");
-    load.Add(3, "5", "Eva");
-    load.Commit();
-    EXPECT_EQ(load.Counts().added, 1u);
-    EXPECT_EQ(load.Counts().removed, 3u);
-    EXPECT_EQ(load.Counts().unchanged, 2u);
+    load.Add(1, {"2", "Bia"});
+    load.Add(2, {"3", "Caio"});
+    load.Add(3, {"4", "Dora"});
+    load.Add(4, {"5", "Eva"});
+    FinishAndCommit(load);
+    EXPECT_EQ(load.Counts(), (database::LoadCounts{1, 0, 2, 0, 3}));
+    EXPECT_EQ(load.RowsAfter(), 4u);
   }
-  EXPECT_EQ(fake.table,
-            (std::vector<Row>{{"2", "Bia", "Medicina"}, {"3", "Caio", "Medicina"}, {"5", "Eva", "Medicina"}}));
+  EXPECT_EQ(fake.table, (std::vector<Row>{{"2", "Bia", "Medicina"},
+                                          {"3", "Caio", "Medicina"},
+                                          {"4", "Dora", "Pediatria"},
+                                          {"5", "Eva", "Medicina"}}));
   EXPECT_EQ(KeyOf(fake, "2", "Bia"), biaKey);
   EXPECT_EQ(KeyOf(fake, "3", "Caio"), caioKey);
-  EXPECT_EQ(changes.lines, (std::vector<std::string>{"-1 Ana", "-3 Caio", "-4 Dora", "+5 Eva"}));
+  EXPECT_EQ(KeyOf(fake, "4", "Dora"), doraKey);
+  EXPECT_EQ(changes.lines, (std::vector<std::string>{"-1 Ana", "-3 Caio", "+5 Eva"}));
 }
 
-// Rows are matched by all their values: a doctor whose name changed is a row removed and
-// a row added, and the old row goes before the new one comes.
-TEST(MedicosLoadTest, ADoctorWhoseNameChangedIsRemovedBeforeBeingAddedAgain) {
+// Within one register number, the rows and the doctors left over are paired in the
+// table's and the register's order: each row takes its doctor's new name, and keeps its
+// key.
+TEST(MedicosLoadTest, ARenamedDoctorKeepsTheRowAndItsKey) {
   FakeFirebird fake;
-  fake.table = {{"1", "Ana", "Medicina"}};
-  MedicosLoad load(Replacing());
-  load.Add(1, "1", "Ana Maria");
-  EXPECT_EQ(fake.CallsStartingWith("execute 1"), 0);  // held back until the rows that left are gone
-  load.Commit();
-  EXPECT_EQ(fake.table, (std::vector<Row>{{"1", "Ana Maria", "Medicina"}}));
-  const auto& calls = fake.calls;
-  EXPECT_LT(std::find(calls.begin(), calls.end(), "execute deleting") - calls.begin(),
-            std::find(calls.begin(), calls.end(), "execute 1") - calls.begin());
+  fake.table = {{"7", "Ana Souza", "Medicina"}, {"7", "Rui Lima", "Medicina"}, {"8", "Caio", "Cardiologia"}};
+  fake.GiveKeysForTests();
+  const std::uint64_t anaKey = KeyOf(fake, "7", "Ana Souza"), ruiKey = KeyOf(fake, "7", "Rui Lima");
+  RecordedChanges changes;
+  MedicosLoad load(Replacing(), &changes);
+  load.Add(1, {"7", "Rui Lima"});
+  load.Add(2, {"7", "Ana Souza Reis"});
+  load.Add(3, {"8", "Caio Prado"});
+  load.Add(4, {"7", "Bia Nova"});
+  EXPECT_EQ(fake.CallsStartingWith("execute renaming"), 0);  // held back until the register is read
+  FinishAndCommit(load);
+  EXPECT_EQ(load.Counts(), (database::LoadCounts{1, 2, 0, 0, 1}));
+  EXPECT_EQ(KeyOf(fake, "7", "Ana Souza Reis"), anaKey);
+  EXPECT_EQ(KeyOf(fake, "7", "Rui Lima"), ruiKey);
+  EXPECT_EQ(fake.table[2], (Row{"8", "Caio Prado", "Cardiologia"}));  // the clinic's speciality stays
+  EXPECT_EQ(changes.lines,
+            (std::vector<std::string>{"~7 Ana Souza > Ana Souza Reis", "~8 Caio > Caio Prado", "+7 Bia Nova"}));
+  EXPECT_EQ(fake.CallsStartingWith("execute renaming"), 1);  // the renames go in one block
 }
 
-// Into an empty table, replacing is a plain load: the doctors go as they come.
-TEST(MedicosLoadTest, ReplacingAnEmptyTableSendsTheDoctorsAsTheyCome) {
+// A CHAR column's padding is not part of its value, as Firebird compares them.
+TEST(MedicosLoadTest, ValuesMatchWithoutTheBlanksThatPadACharColumn) {
   FakeFirebird fake;
+  fake.charColumns = true;
+  fake.table = {{"1", "Ana", "Medicina"}, {"2", "Bia", "Medicina"}};
   MedicosLoad load(Replacing());
-  AddDoctors(load, 1, 150);
-  EXPECT_EQ(fake.CallsStartingWith("execute 100"), 1);
-  load.Commit();
-  EXPECT_EQ(fake.table, Doctors(1, 150));
+  load.Add(1, {"1", "Ana"});
+  load.Add(2, {"2", "Bia"});
+  FinishAndCommit(load);
+  EXPECT_EQ(load.Counts(), (database::LoadCounts{0, 0, 0, 0, 2}));
+  EXPECT_EQ(fake.CallsStartingWith("execute 1") + fake.CallsStartingWith("execute deleting") +
+                fake.CallsStartingWith("execute renaming"),
+            0);
 }
 
-TEST(MedicosLoadTest, DoctorsWhoLeftButAreReferencedStopTheReplacementBeforeAnyChange) {
+// A doctor who left stays when another table refers to the row: the doctor has records.
+// The reload goes on.
+TEST(MedicosLoadTest, ADoctorWhoLeftButHasRecordsStaysAndTheReloadGoesOn) {
+  FakeFirebird fake;
+  fake.table = Doctors(900, 20);
+  for (int n = 900; n < 912; ++n) fake.referencedCrms.push_back(std::to_string(n));
+  RecordedChanges changes;
+  database::LoadSettings settings = Replacing();
+  settings.maxLeaving = {100, true, 0};
+  MedicosLoad load(settings, &changes);
+  load.Add(1, {"1", "Doctor 1"});
+  FinishAndCommit(load);
+  EXPECT_EQ(load.Counts(), (database::LoadCounts{1, 0, 8, 12, 0}));
+  EXPECT_EQ(fake.table.size(), 13u);
+  EXPECT_EQ(changes.lines.front(), "=900 Doctor 900");
+  EXPECT_EQ(changes.lines.back(), "+1 Doctor 1");
+}
+
+// A register that would take more doctors away than the bound is refused before any change.
+TEST(MedicosLoadTest, AReloadThatWouldTakeTooManyDoctorsAwayChangesNothing) {
   struct Case {
-    int referenced;
-    std::size_t named;
+    database::LeavingBound bound;
+    int leaving;  // of 1,000 rows
+    bool refused;
   };
-  for (const Case c : {Case{1, 1}, Case{12, 10}}) {
+  const Case cases[] = {
+      {{}, 20, false},            // 2 %
+      {{}, 21, true},             //
+      {{5, false, 0}, 5, false},  // a number of doctors
+      {{5, false, 0}, 6, true},
+      {{50, true, 0}, 500, false},
+  };
+  for (const Case& c : cases) {
     FakeFirebird fake;
-    fake.table = Doctors(900, 20);
-    for (int n = 900; n < 900 + c.referenced; ++n) fake.referencedCrms.push_back(std::to_string(n));
-    MedicosLoad load(Replacing());
-    load.Add(1, "1", "Doctor 1");
-    const LoadError failure = FailureOf([&] { load.Commit(); });
-    EXPECT_EQ(failure.Kind(), LoadFailure::RowsReferenced);
-    EXPECT_EQ(failure.Rows(), static_cast<std::uint64_t>(c.referenced));
-    ASSERT_EQ(failure.Doctors().size(), c.named);
-    EXPECT_EQ(failure.Doctors().front(), (LoadError::Doctor{"900", "Doctor 900"}));
-    EXPECT_EQ(failure.GdsCode(), isc_foreign_key);
-    EXPECT_EQ(fake.CallsStartingWith("execute 1"), 0);  // no doctor was sent
-    EXPECT_EQ(fake.CallsStartingWith("commit"), 0);
-    EXPECT_EQ(fake.table, Doctors(900, 20));
+    fake.table = Doctors(1, 1000);
+    database::LoadSettings settings = Replacing();
+    settings.maxLeaving = c.bound;
+    MedicosLoad load(settings);
+    AddDoctors(load, 1 + c.leaving, 1000 - c.leaving);
+    if (!c.refused) {
+      load.Finish();
+      continue;
+    }
+    const LoadError failure = FailureOf([&] { load.Finish(); });
+    EXPECT_EQ(failure.Kind(), LoadFailure::TooManyLeaving) << c.leaving;
+    EXPECT_EQ(failure.Leaving(), static_cast<std::uint64_t>(c.leaving));
+    EXPECT_EQ(failure.Rows(), 1000u);
+    EXPECT_EQ(fake.CallsStartingWith("execute deleting"), 0);
   }
+  EXPECT_EQ((database::LeavingBound{}.For(100)), 10u);  // a small table: at least 10
+}
+
+// A load finished and rolled back leaves the table as it was: a preview.
+TEST(MedicosLoadTest, APreviewRolledBackChangesNothing) {
+  FakeFirebird fake;
+  fake.table = Doctors(1, 10);
+  MedicosLoad load(Replacing());
+  AddDoctors(load, 2, 10);
+  load.Finish();
+  EXPECT_EQ(load.Counts(), (database::LoadCounts{1, 0, 1, 0, 9}));
+  load.RollBack();
+  EXPECT_EQ(fake.table, Doctors(1, 10));
+  EXPECT_EQ(fake.CallsStartingWith("commit"), 0);
+}
+
+// A value the connection's character set cannot give fails the plain reading; the table
+// is then read row by row, and only that row is the worse for it.
+TEST(MedicosLoadTest, AValueTheCodePageLacksSpoilsItsRowAlone) {
+  FakeFirebird fake;
+  fake.table = Doctors(1, 5);
+  fake.untranslatableRow = 2;
+  MedicosLoad load(Replacing());
+  AddDoctors(load, 1, 5);
+  FinishAndCommit(load);
+  EXPECT_EQ(fake.CallsStartingWith("execute reading carefully"), 1);
+  // Row 3's name came empty-handed: its doctor is paired with it by register number.
+  EXPECT_EQ(load.Counts(), (database::LoadCounts{0, 1, 0, 0, 4}));
+}
+
+// Another program's hold is asked about again after a pause, within the load's budget.
+TEST(MedicosLoadTest, AHoldOfAnotherProgramIsWaitedForWithinTheBudget) {
+  {
+    FakeFirebird fake;
+    fake.startFailure = isc_lock_conflict;
+    fake.startFailures = 3;
+    fake.busyBlocks = 2;
+    MedicosLoad load(Settings());
+    AddDoctors(load, 1, 150);
+    FinishAndCommit(load);
+    EXPECT_EQ(fake.CallsStartingWith("start"), 4);
+    EXPECT_EQ(fake.CallsStartingWith("execute busy"), 2);
+    EXPECT_EQ(fake.table, Doctors(1, 150));
+  }
+  FakeFirebird fake;
+  fake.startFailure = isc_lock_conflict;
+  database::LoadSettings settings = Settings();
+  settings.lockWaitSeconds = 1;
+  const LoadError failure = FailureOf([&] { MedicosLoad load(settings); });
+  EXPECT_EQ(failure.Kind(), LoadFailure::TableBusy);
+  EXPECT_EQ(failure.SecondsWaited(), 1);
 }
 
 // A load into a table that holds rows would double them: refused unless told to add.
@@ -295,36 +408,24 @@ TEST(MedicosLoadTest, ATableWithRowsIsRefusedUnlessTheLoadAppends) {
   settings.mode = database::LoadMode::Append;
   MedicosLoad load(settings);
   AddDoctors(load, 1, 2);
-  load.Commit();
+  FinishAndCommit(load);
   EXPECT_EQ(fake.table.size(), 5u);
 }
 
-// The transaction reserves MEDICOS for protected writing and waits for others as long as
-// the user allows.
-TEST(MedicosLoadTest, TheTransactionReservesTheTableAndBoundsItsWait) {
+// The transaction reserves MEDICOS for protected writing and never waits inside the
+// database: the load's own budget bounds its waiting.
+TEST(MedicosLoadTest, TheTransactionReservesTheTableAndNeverWaitsInTheDatabase) {
   const std::string reservation = {isc_tpb_lock_write, 7, 'M', 'E', 'D', 'I', 'C', 'O', 'S', isc_tpb_protected};
-  {
-    FakeFirebird fake;
-    database::LoadSettings settings = Settings();
-    settings.lockWaitSeconds = 45;
-    MedicosLoad load(settings);
-    const std::string wait = {isc_tpb_wait, isc_tpb_lock_timeout, 4, 45, 0, 0, 0};
-    EXPECT_NE(fake.transactionParameters.find(wait), std::string::npos);
-    EXPECT_NE(fake.transactionParameters.find(reservation), std::string::npos);
-  }
-  {
-    FakeFirebird fake;
-    database::LoadSettings settings = Settings();
-    settings.lockWaitSeconds = 0;
-    MedicosLoad load(settings);
-    EXPECT_NE(fake.transactionParameters.find(static_cast<char>(isc_tpb_nowait)), std::string::npos);
-    EXPECT_EQ(fake.transactionParameters.find(static_cast<char>(isc_tpb_lock_timeout)), std::string::npos);
-    EXPECT_NE(fake.transactionParameters.find(reservation), std::string::npos);
-  }
+  FakeFirebird fake;
+  MedicosLoad load(Settings());
+  EXPECT_NE(fake.transactionParameters.find(static_cast<char>(isc_tpb_nowait)), std::string::npos);
+  EXPECT_EQ(fake.transactionParameters.find(static_cast<char>(isc_tpb_lock_timeout)), std::string::npos);
+  EXPECT_NE(fake.transactionParameters.find(reservation), std::string::npos);
 }
 
-// An empty password is a password; none given sends none.
-TEST(MedicosLoadTest, TheConnectionCarriesThePasswordOnlyWhenOneIsGiven) {
+// An empty password is a password; none given sends none; Windows authentication sends
+// neither user nor password.
+TEST(MedicosLoadTest, TheConnectionCarriesWhoConnects) {
   const std::string emptyPassword = {isc_dpb_password, 0};
   for (const std::optional<std::string>& password : {std::optional<std::string>(""), std::optional<std::string>()}) {
     FakeFirebird fake;
@@ -334,6 +435,22 @@ TEST(MedicosLoadTest, TheConnectionCarriesThePasswordOnlyWhenOneIsGiven) {
     EXPECT_EQ(fake.connectionParameters.find(emptyPassword) != std::string::npos, password.has_value());
     EXPECT_NE(fake.connectionParameters.find("WIN1252"), std::string::npos);
   }
+  FakeFirebird fake;
+  database::LoadSettings settings = Settings();
+  settings.trusted = true;
+  MedicosLoad load(settings);
+  EXPECT_NE(fake.connectionParameters.find(std::string{isc_dpb_trusted_auth, 0}), std::string::npos);
+  EXPECT_EQ(fake.connectionParameters.find("SYSDBA"), std::string::npos);
+  EXPECT_EQ(fake.connectionParameters.find(static_cast<char>(isc_dpb_password)), std::string::npos);
+}
+
+TEST(MedicosLoadTest, AUserNameLongerThanFirebirdTakesIsRefusedBeforeConnecting) {
+  FakeFirebird fake;
+  database::LoadSettings settings = Settings();
+  settings.user = std::string(256, 'u');
+  const LoadError failure = FailureOf([&] { MedicosLoad load(settings); });
+  EXPECT_EQ(failure.Kind(), LoadFailure::CredentialTooLong);
+  EXPECT_EQ(fake.CallsStartingWith("attach"), 0);
 }
 
 }  // namespace

@@ -50,9 +50,21 @@ bool TableRows::Claim(schema::DoctorRow doctor) {
     Row& row = rows_[i];
     if (row.taken || Crm(row) != crm || Name(row) != name) continue;
     Take(i);
+    row.claimed = true;
     return true;
   }
   return false;
+}
+
+std::size_t TableRows::Counted(schema::DoctorRow doctor, bool claimedOnly) const {
+  if (buckets_.empty()) return 0;
+  const std::string_view crm = WithoutPadding(doctor.crm), name = WithoutPadding(doctor.name);
+  std::size_t count = 0;
+  for (RowIndex i = buckets_[BucketOf(crm, name)]; i != None; i = rows_[i].next) {
+    const Row& row = rows_[i];
+    if (Crm(row) == crm && Name(row) == name && (!claimedOnly || row.claimed)) ++count;
+  }
+  return count;
 }
 
 void TableRows::Take(RowIndex row) {

@@ -31,6 +31,9 @@ class TableRows {
   // Takes a row holding exactly this doctor's register number and name that no doctor
   // has taken yet; false when none is left. A multiset: the register repeats doctors.
   bool Claim(schema::DoctorRow doctor);
+  // The rows holding exactly these values: all of them, or those a doctor claimed.
+  std::size_t Holding(schema::DoctorRow doctor) const { return Counted(doctor, false); }
+  std::size_t ClaimedHolding(schema::DoctorRow doctor) const { return Counted(doctor, true); }
   // Rows that no doctor took, by register number, in the table's order: for pairing the
   // doctors left over within one register number (a renamed doctor keeps their row).
   class LeftOver;
@@ -49,9 +52,11 @@ class TableRows {
       if (!rows_[i].taken) visit(static_cast<RowIndex>(i));
     }
   }
+  // Takes a row for a doctor of the same register number and another name.
   void Take(RowIndex row);
 
  private:
+  std::size_t Counted(schema::DoctorRow doctor, bool claimedOnly) const;
   static constexpr RowIndex None = ~RowIndex{0};
   struct Row {
     Key key;
@@ -61,6 +66,7 @@ class TableRows {
     bool hasCrm;
     bool hasName;
     bool taken = false;
+    bool claimed = false;  // taken by a doctor of the same values
     RowIndex next = None;  // the next row in the same bucket
   };
 

@@ -18,7 +18,8 @@ bool WaitBudget::PauseBeforeRetry() {
 }
 
 int WaitBudget::SecondsWaited() const {
-  return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(waited_).count());
+  if (waited_ == std::chrono::steady_clock::duration::zero()) return 0;
+  return std::max(1, static_cast<int>(std::chrono::round<std::chrono::seconds>(waited_).count()));
 }
 
 }  // namespace database::detail

@@ -14,7 +14,7 @@ class WaitBudget {
 
   // Pauses before the next try; false, without pausing, once the budget is spent.
   bool PauseBeforeRetry();
-  // The seconds waited so far, rounded up.
+  // The seconds waited so far, to the nearest (at least 1 once the load has waited at all).
   int SecondsWaited() const;
 
   static constexpr std::chrono::milliseconds LongestPause{200};

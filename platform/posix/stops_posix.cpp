@@ -20,6 +20,7 @@ struct Notice {
   std::size_t length;
 };
 Notice stopNotice{};
+Notice firstStopNotice{};
 Notice secondStopNotice{};
 volatile sig_atomic_t recording = 0;
 volatile sig_atomic_t secondStopStatus = 0;
@@ -55,6 +56,7 @@ void OnStop(int signal) {
   if (recording) {
     if (received == 0) {
       received = 128 + signal;
+      Write(firstStopNotice);
       return;
     }
     if (secondStopStatus != 0) {
@@ -98,7 +100,15 @@ void EndAtOnceWhenStopped() {
   WithStopsHeld([] { recording = 0; });
   int index = 0;
   for (const int signal : StopSignals) {
-    if (ignoredAtStart[index++]) continue;
+    if (ignoredAtStart[index++]) {
+      // A signal the program was started to ignore (a script's background job) stays
+      // ignored, whatever a library put in its place meanwhile.
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(signal, &ignore, nullptr);
+      continue;
+    }
     struct sigaction handler {};
     handler.sa_handler = &OnStop;
     sigemptyset(&handler.sa_mask);
@@ -113,8 +123,9 @@ void SetStopNotice(std::string_view line) {
   WithStopsHeld([line] { Keep(stopNotice, line); });
 }
 
-void RecordStops(std::string_view secondNotice, int secondStatus) {
+void RecordStops(std::string_view firstNotice, std::string_view secondNotice, int secondStatus) {
   WithStopsHeld([&] {
+    Keep(firstStopNotice, firstNotice);
     Keep(secondStopNotice, secondNotice);
     secondStopStatus = secondStatus;
     recording = 1;

@@ -44,6 +44,10 @@ std::string Narrowed(UINT codePage, std::wstring_view wide) {
 // File names are in the system's ANSI code page, as the program opens them.
 std::string Utf8FromFileName(std::string_view fileName) { return Narrowed(CP_UTF8, Widened(CP_ACP, fileName)); }
 
+std::string Windows1252FromFileName(std::string_view fileName) {
+  return Narrowed(Windows1252, Widened(CP_ACP, fileName));
+}
+
 std::wstring WideFromWindows1252(std::string_view windows1252) { return Widened(Windows1252, windows1252); }
 
 std::wstring WideFromUtf8(std::string_view utf8) { return Widened(CP_UTF8, utf8); }

@@ -18,6 +18,7 @@ struct Notice {
 };
 SRWLOCK stopLock = SRWLOCK_INIT;
 Notice stopNotice{};
+Notice firstStopNotice{};
 Notice secondStopNotice{};
 bool recording = false;
 int secondStopStatus = 0;
@@ -42,6 +43,7 @@ BOOL WINAPI OnStop(DWORD event) {
       Write(secondStopNotice);
       ExitProcess(static_cast<UINT>(status));
     }
+    if (first) Write(firstStopNotice);
     ReleaseSRWLockExclusive(&stopLock);
     // A closed console ends the program when the handler returns: the handler waits for
     // the step the program is waiting for, as long as the system lets it.
@@ -77,8 +79,9 @@ void SetStopNotice(std::string_view line) {
   ReleaseSRWLockExclusive(&stopLock);
 }
 
-void RecordStops(std::string_view secondNotice, int secondStatus) {
+void RecordStops(std::string_view firstNotice, std::string_view secondNotice, int secondStatus) {
   AcquireSRWLockExclusive(&stopLock);
+  Keep(firstStopNotice, firstNotice);
   Keep(secondStopNotice, secondNotice);
   secondStopStatus = secondStatus;
   recording = true;

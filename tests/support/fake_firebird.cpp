@@ -78,7 +78,10 @@ struct FakeCalls {
     va_end(arguments);
     f.calls.push_back("start");
     f.transactionParameters.assign(parameters, static_cast<std::size_t>(length));
-    if (f.startFailure != 0) return Fail(status, f.startFailure);
+    if (f.startFailure != 0 && f.startFailures != 0) {
+      if (f.startFailures > 0) --f.startFailures;
+      return Fail(status, f.startFailure);
+    }
     f.GiveKeys();
     f.visible_ = f.table;
     *transaction = 1;
@@ -135,12 +138,35 @@ struct FakeCalls {
   }
 
   static ISC_STATUS Describe(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short, XSQLDA* columns) {
-    columns->sqld = IsReading(Fake().statements_[*statement].text) ? 4 : 1;
+    const std::string& text = Fake().statements_[*statement].text;
+    if (!IsReading(text)) {
+      columns->sqld = 1;
+      return Succeed(status);
+    }
+    columns->sqld = 3;
+    const bool chars = Fake().charColumns && !IsReadingCarefully(text);
+    const short types[] = {SQL_TEXT, static_cast<short>(chars ? SQL_TEXT : SQL_VARYING),
+                           static_cast<short>(chars ? SQL_TEXT : SQL_VARYING)};
+    const short lengths[] = {8, 200, 200};
+    for (int i = 0; i < 3; ++i) {
+      columns->sqlvar[i].sqltype = static_cast<short>(types[i] + 1);
+      columns->sqlvar[i].sqllen = lengths[i];
+    }
     return Succeed(status);
   }
 
-  static bool IsReading(const std::string& text) { return text.rfind("EXECUTE BLOCK RETURNS (ROW_KEY", 0) == 0; }
-  static bool IsDeletingBlock(const std::string& text) { return text.rfind("EXECUTE BLOCK (K0", 0) == 0; }
+  static bool IsReadingCarefully(const std::string& text) {
+    return text.rfind("EXECUTE BLOCK RETURNS (ROW_KEY", 0) == 0;
+  }
+  static bool IsReading(const std::string& text) {
+    return IsReadingCarefully(text) || StartsWithIgnoringCase(text, "SELECT RDB$DB_KEY");
+  }
+  static bool IsRenamingBlock(const std::string& text) {
+    return text.rfind("EXECUTE BLOCK (K0", 0) == 0 && text.find("UPDATE") != std::string::npos;
+  }
+  static bool IsDeletingBlock(const std::string& text) {
+    return text.rfind("EXECUTE BLOCK (K0", 0) == 0 && text.find("DELETE") != std::string::npos;
+  }
   static bool IsDeletingOne(const std::string& text) {
     return StartsWithIgnoringCase(text, "DELETE FROM MEDICOS WHERE");
   }
@@ -178,9 +204,23 @@ struct FakeCalls {
     if (Lost(status)) return status[1];
     FakeFirebird::Statement& s = f.statements_[*statement];
     if (IsReading(s.text)) {
-      f.calls.push_back("execute reading");
+      f.calls.push_back(IsReadingCarefully(s.text) ? "execute reading carefully" : "execute reading");
       s.rowsToGive = f.visible_;
       s.given = 0;
+      return Succeed(status);
+    }
+    if (s.text.rfind("EXECUTE BLOCK (", 0) == 0 && f.busyBlocks > 0) {
+      --f.busyBlocks;
+      f.calls.push_back("execute busy");
+      return Fail(status, isc_lock_conflict);
+    }
+    if (IsRenamingBlock(s.text)) {
+      f.calls.push_back("execute renaming");
+      for (short place = 0; place + 1 < parameters->sqld; place += 2) {
+        const std::uint64_t key = KeyOf(parameters->sqlvar[place]);
+        for (FakeFirebird::Row& row : f.visible_)
+          if (row.key == key) row.name = VaryingValue(parameters->sqlvar[place + 1]);
+      }
       return Succeed(status);
     }
     if (IsDeletingBlock(s.text)) {
@@ -221,11 +261,20 @@ struct FakeCalls {
     FakeFirebird::Statement& s = f.statements_[*statement];
     if (IsReading(s.text)) {
       if (s.given == s.rowsToGive.size()) return 100;
+      const bool careful = IsReadingCarefully(s.text);
+      const bool untranslatable = static_cast<int>(s.given) == f.untranslatableRow;
+      if (untranslatable && !careful) return Fail(status, isc_transliteration_failed);
       const FakeFirebird::Row& row = s.rowsToGive[s.given++];
       std::memcpy(columns->sqlvar[0].sqldata, &row.key, sizeof row.key);
-      PutVarying(columns->sqlvar[1], row.crm);
-      PutVarying(columns->sqlvar[2], row.name);
-      PutVarying(columns->sqlvar[3], row.speciality);
+      auto padded = [&f, careful](const std::string& value) {
+        return f.charColumns && !careful ? value + std::string(200 - value.size(), ' ') : value;
+      };
+      PutVarying(columns->sqlvar[1], padded(row.crm));
+      if (untranslatable) {
+        *columns->sqlvar[2].sqlind = -1;
+      } else {
+        PutVarying(columns->sqlvar[2], padded(row.name));
+      }
       return Succeed(status);
     }
     if (IsDeletingBlock(s.text)) {

@@ -34,20 +34,29 @@ class FakeFirebird {
   // MEDICOS as committed.
   std::vector<Row> table;
 
+  // How MEDICOS's CRM and NOME are declared: VARCHAR, or CHAR (whose values come padded
+  // with blanks to the column's size).
+  bool charColumns = false;
+  // A row whose value the connection's character set cannot give: reading it plainly fails.
+  int untranslatableRow = -1;
+
   // Failures, by Firebird's error codes; 0 for none.
   long attachFailure = 0;
-  long startFailure = 0;                    // of the transaction: a busy table's lock time-out, say
+  long startFailure = 0;                    // of the transaction: a busy table's lock conflict, say
+  int startFailures = -1;                   // how many starts fail so; -1: every one
   long prepareFailure = 0;                  // of every statement that names MEDICOS
   long deleteFailure = 0;                   // of a DELETE of MEDICOS's rows
   std::string refusedCrm;                   // a doctor with this register number is refused (a value too long)
   std::vector<std::string> referencedCrms;  // rows with these register numbers another table refers to
   int executesBeforeLoss = -1;              // the connection goes at this execute (0: the first), and stays gone
+  int busyBlocks = 0;                       // this many blocks that change MEDICOS are refused as busy first
   enum class Commit { Kept, LostAfterKeeping, LostBeforeKeeping, Refused };
   Commit commit = Commit::Kept;
   std::function<void()> duringCommit;  // runs as the commit is asked for
 
   // What the program asked of the client, in order: "attach", "start", "prepare <text>",
-  // "execute <rows>" (a block of that many doctors), "execute" (anything else),
+  // "execute <rows>" (a block of that many doctors), "execute reading", "execute reading
+  // carefully", "execute renaming", "execute deleting", "execute" (anything else),
   // "immediate <text>", "free", "commit", "rollback", "detach".
   std::vector<std::string> calls;
   std::string connectionParameters;

@@ -1,0 +1,228 @@
+#include "loading/register_load.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "loading/reconcile_script.h"
+#include "platform/code_page.h"
+#include "platform/text_file.h"
+
+namespace loading {
+
+namespace {
+
+// clang-format off
+constexpr std::string_view HistoryFileName = "MedicosHistorico.txt";
+constexpr std::string_view PreviewState = "pr\xE9via: nada foi mudado em MEDICOS";
+constexpr std::string_view UnconfirmedState = "a confirmar: a carga ainda n\xE3o foi confirmada pelo banco de dados";
+constexpr std::string_view ConfirmedState = "confirmada";
+constexpr std::string_view UnknownState =
+    "resultado desconhecido: a conex\xE3o caiu durante a confirma\xE7\xE3o (veja MedicosHistorico.txt)";
+constexpr std::string_view NotKeptState = "n\xE3o entrou: o banco de dados recusou a carga";
+// clang-format on
+
+// How many of an earlier load's doctors are looked up to tell whether it went in.
+constexpr std::size_t DoctorsLookedUp = 20;
+
+// The run's doctors into MEDICOS: the connection is made once the register has been
+// looked at, the doctors go as they come, and nothing is committed here.
+class RunIntoTable : public migration::DoctorLoad {
+ public:
+  RunIntoTable(const LoadRequest& request, LoadReport& report, LoadWatch& watch)
+      : request_(request), report_(report), watch_(watch) {}
+
+  void Begin() override {
+    if (request_.historyPath) history_ = LoadHistory(*request_.historyPath).Of(request_.database.database);
+    load_.emplace(request_.database, &report_.changes);
+    watch_.Connected();
+    report_.rowsAtStart = load_->RowsAtStart();
+    if (history_ && history_->unsettled) SettleTheEarlierLoad(*history_->unsettled);
+  }
+  void Add(std::uint64_t registerLine, schema::DoctorRow doctor) override { load_->Add(registerLine, doctor); }
+  void Finish(const migration::RegisterFacts& facts) override { report_.facts = facts; }
+
+  database::MedicosLoad& Load() { return *load_; }
+  const std::optional<DatabaseHistory>& History() const { return history_; }
+
+ private:
+  // An earlier load whose commit went unanswered: its changes are looked for in the table
+  // as it is now, and what is found is recorded.
+  void SettleTheEarlierLoad(const PastLoad& earlier) {
+    int in = 0, out = 0;
+    auto vote = [&](bool foundIn) { ++(foundIn ? in : out); };
+    if (report_.rowsAtStart != earlier.record.rowsBefore || report_.rowsAtStart != earlier.record.rowsAfter)
+      vote(report_.rowsAtStart == earlier.record.rowsAfter);
+    if (request_.database.mode == database::LoadMode::Replace) {
+      std::size_t looked = 0;
+      for (std::size_t i = 0; i < earlier.changes.Size() && looked < DoctorsLookedUp; ++i, ++looked) {
+        const ChangeSet::Change change = earlier.changes[i];
+        const bool held = load_->RowsHoldingAtStart({change.crm, change.name}) > 0;
+        if (change.kind == ChangeSet::Kind::Added || change.kind == ChangeSet::Kind::Renamed) vote(held);
+        if (change.kind == ChangeSet::Kind::Removed) vote(!held);
+      }
+    }
+    LoadState state = LoadState::Unknown;
+    if (in > 0 && out == 0) state = LoadState::FoundIn;
+    if (out > 0 && in == 0) state = LoadState::FoundNotIn;
+    report_.earlier = Settled{earlier.record, state};
+    if (state != LoadState::Unknown) LoadHistory(*request_.historyPath).Settle(earlier.record.id, state);
+  }
+
+  const LoadRequest& request_;
+  LoadReport& report_;
+  LoadWatch& watch_;
+  std::optional<DatabaseHistory> history_;
+  std::optional<database::MedicosLoad> load_;
+};
+
+bool Replacing(const LoadRequest& request) { return request.database.mode == database::LoadMode::Replace; }
+
+// The register's place in the history of this database: this month's, the last load's
+// again, or an older month's.
+void RefuseAnOldRegister(const LoadRequest& request, const DatabaseHistory& history, LoadReport& report) {
+  const std::string& digest = report.facts.digest;
+  if (digest.empty() || history.loaded.empty()) return;
+  if (history.loaded.back().record.registerDigest == digest) {
+    report.outcome = Outcome::AlreadyLoaded;
+    report.loadedBefore = history.loaded.back().record.when;
+    return;
+  }
+  if (request.takesAnOldRegister) return;
+  for (const PastLoad& load : history.loaded) {
+    if (load.record.registerDigest == digest) throw OldRegister{load.record};
+  }
+}
+
+LoadRecord RecordOf(const LoadRequest& request, const LoadReport& report) {
+  LoadRecord record;
+  record.id = NewLoadId();
+  record.when = NowWithTimeZone();
+  record.user = platform::Windows1252FromFileName(SystemUserName());
+  record.database = platform::Windows1252FromFileName(request.database.database);
+  record.registerName =
+      request.registerPath.empty() ? std::string("(entrada padr\xE3o)") : platform::Windows1252FromFileName(request.registerPath);
+  record.registerBytes = report.facts.bytes;
+  record.registerDigest = report.facts.digest;
+  record.registerLines = report.facts.lines;
+  record.activeDoctors = report.facts.activeDoctors;
+  record.rowsBefore = report.rowsAtStart;
+  record.rowsAfter = report.rowsAfter;
+  record.counts = report.counts;
+  return record;
+}
+
+void WriteFile(const std::string& path, std::string_view text) {
+  platform::OutputTextFile file;
+  file.Create(path);
+  file.Write(text);
+  file.Close();
+}
+
+// How many rows MEDICOS is to hold with each doctor's values once the load is in.
+std::function<std::uint64_t(schema::DoctorRow)> RowsAfterWith(database::MedicosLoad& load, const ChangeSet& changes) {
+  auto comingIn = std::make_shared<std::map<std::pair<std::string, std::string>, std::uint64_t>>();
+  for (std::size_t i = 0; i < changes.Size(); ++i) {
+    const ChangeSet::Change change = changes[i];
+    if (change.kind == ChangeSet::Kind::Added || change.kind == ChangeSet::Kind::Renamed)
+      ++(*comingIn)[{std::string(change.crm), std::string(change.name)}];
+  }
+  return [&load, comingIn](schema::DoctorRow doctor) {
+    const auto found = comingIn->find({std::string(doctor.crm), std::string(doctor.name)});
+    return load.RowsKeptHolding(doctor) + (found == comingIn->end() ? 0 : found->second);
+  };
+}
+
+// Commits the load, its record and its list of changes written first as not yet
+// confirmed, and tells the record and the list what became of it.
+void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport& report, LoadWatch& watch) {
+  const LoadRecord record = RecordOf(request, report);
+  const std::optional<LoadHistory> history =
+      request.historyPath ? std::optional<LoadHistory>(LoadHistory(*request.historyPath)) : std::nullopt;
+  const bool listsChanges = request.changesPath && report.changes.ChangesTheTable();
+  if (history) history->Record(record, report.changes);
+  if (listsChanges) WriteFile(*request.changesPath, ChangesText(record, UnconfirmedState, report.changes));
+  LoadState state = LoadState::Confirmed;
+  watch.BeforeCommit(report.rowsAfter);
+  try {
+    load.Commit();
+  } catch (const database::LoadError& failure) {
+    watch.AfterCommit();
+    state = failure.Kind() == database::LoadFailure::CommitUnknown ? LoadState::Unknown : LoadState::NotKept;
+    if (state == LoadState::NotKept) {
+      if (history) history->Settle(record.id, state);
+      if (listsChanges) WriteFile(*request.changesPath, ChangesText(record, NotKeptState, report.changes));
+      throw;
+    }
+    report.outcome = Outcome::OutcomeUnknown;
+  }
+  if (state == LoadState::Confirmed) watch.AfterCommit();
+  // The load is in, or may be: what cannot be written now is said, and the load stands.
+  try {
+    if (history) history->Settle(record.id, state);
+  } catch (const platform::FileError& failure) {
+    report.historyNotWritten = failure;
+  }
+  try {
+    if (listsChanges)
+      WriteFile(*request.changesPath,
+                ChangesText(record, state == LoadState::Confirmed ? ConfirmedState : UnknownState, report.changes));
+  } catch (const platform::FileError& failure) {
+    report.changesNotWritten = failure;
+  }
+}
+
+}  // namespace
+
+LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& services, LoadWatch& watch) {
+  LoadReport report;
+  RunIntoTable into(request, report, watch);
+  migration::RunOutputs outputs;
+  // Replacing writes the reconcile's statements, once they are known; otherwise the
+  // run writes the form's script.
+  if (!Replacing(request)) outputs.scriptPath = request.scriptPath;
+  outputs.load = &into;
+  migration::MigrationRun(request.registerPath, services, outputs);
+
+  database::MedicosLoad& load = into.Load();
+  if (into.History()) RefuseAnOldRegister(request, *into.History(), report);
+  if (report.outcome == Outcome::AlreadyLoaded) {
+    load.RollBack();
+    return report;
+  }
+  load.Finish();
+  report.counts = load.Counts();
+  report.rowsAfter = load.RowsAfter();
+  if (Replacing(request) && request.scriptPath)
+    WriteFile(*request.scriptPath, ReconcileScript(report.changes, RowsAfterWith(load, report.changes)));
+  if (request.preview) {
+    load.RollBack();
+    report.outcome = Outcome::Previewed;
+    if (request.changesPath && report.changes.ChangesTheTable())
+      WriteFile(*request.changesPath, ChangesText(RecordOf(request, report), PreviewState, report.changes));
+    return report;
+  }
+  if (request.previewed && !(report.changes == *request.previewed)) {
+    load.RollBack();
+    report.outcome = Outcome::ChangedSincePreview;
+    return report;
+  }
+  Commit(request, load, report, watch);
+  return report;
+}
+
+std::string HistoryPath() {
+  std::string path = migration::ScriptPath();
+  const std::size_t folderEnd = path.find_last_of("/\\");
+  path.resize(folderEnd == std::string::npos ? 0 : folderEnd + 1);
+  return path + std::string(HistoryFileName);
+}
+
+std::string ChangesText(const LoadRecord& record, std::string_view state, const ChangeSet& changes) {
+  std::string text = "# " + record.when + "\t" + record.database + "\t" + std::string(state) + "\r\n";
+  for (std::size_t i = 0; i < changes.Size(); ++i) AppendChangeLine(text, changes[i]);
+  return text;
+}
+
+}  // namespace loading
