@@ -82,15 +82,14 @@ int NotLoaded(TerminalServices& services, const std::string& failure) {
 }
 
 // What the load did, and the exit status it asks for.
-int Reported(const loading::LoadReport& report, const messages::LoadContext& context, const Options& options,
-             TerminalServices& services) {
+int Reported(const loading::LoadReport& report, const messages::LoadContext& context, TerminalServices& services) {
   if (report.earlier) services.Say(messages::EarlierLoadSettled(*report.earlier));
   if (report.outcome == loading::Outcome::OutcomeUnknown) {
     services.Say(messages::LoadOutcomeUnknown(report.rowsAfter));
     return ExitLoadOutcomeUnknown;
   }
   const int outcome = ProgressOutcome(services);
-  if (!options.quiet || report.counts.kept > 0) services.Say(messages::LoadDone(context, report));
+  services.Say(messages::LoadDone(context, report));
   if (report.historyNotWritten) services.Say(messages::HistoryNotWritten(*report.historyNotWritten));
   if (report.changesNotWritten) {
     services.Say(messages::ChangesNotWritten(*report.changesNotWritten));
@@ -113,7 +112,7 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
   TerminalLoadWatch watch;
   try {
     const loading::LoadReport report = loading::LoadRegister(request, services, watch);
-    return Reported(report, context, options, services);
+    return Reported(report, context, services);
   } catch (const migration::RegisterRefused& refused) {
     return NotLoaded(services, messages::RegisterRefused(options.registerPath, refused, request.database.mode));
   } catch (const loading::OldRegister& old) {

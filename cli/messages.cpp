@@ -341,10 +341,6 @@ std::string OldRegister(const std::string& registerPath, const loading::OldRegis
 std::string LoadDone(const LoadContext& context, const loading::LoadReport& report) {
   const std::string database = Shown(context.database);
   const database::LoadCounts& counts = report.counts;
-  if (report.outcome == loading::Outcome::AlreadyLoaded) {
-    return Filled(_("MEDICOS of %s was not changed: this register is the one loaded on %s."),
-                  {database, Value(report.loadedBefore)});
-  }
   if (context.mode != database::LoadMode::Replace) {
     std::string text = Filled(report.outcome == loading::Outcome::Previewed
                                   ? _("Nothing was changed: %s doctors would be loaded into MEDICOS of %s.")
@@ -365,6 +361,8 @@ std::string LoadDone(const LoadContext& context, const loading::LoadReport& repo
           : Filled(_("MEDICOS of %s now holds %s rows: %s added, %s renamed, %s removed, %s kept for their "
                      "records, %s unchanged."),
                    {database, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]});
+  if (!report.sameAsLastLoad.empty())
+    text += " " + Filled(_("This register is the one the last load loaded, on %s."), {Value(report.sameAsLastLoad)});
   if (counts.kept > 0) {
     text += std::string("\n") + _("Kept because other tables refer to them, though they left the register:");
     std::size_t named = 0;

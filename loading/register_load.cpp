@@ -80,13 +80,13 @@ class RunIntoTable : public migration::DoctorLoad {
 bool Replacing(const LoadRequest& request) { return request.database.mode == database::LoadMode::Replace; }
 
 // The register's place in the history of this database: this month's, the last load's
-// again, or an older month's.
+// again (which reconciles to nothing, unless the table changed since), or an older
+// month's, which would take the table back.
 void RefuseAnOldRegister(const LoadRequest& request, const DatabaseHistory& history, LoadReport& report) {
   const std::string& digest = report.facts.digest;
   if (digest.empty() || history.loaded.empty()) return;
   if (history.loaded.back().record.registerDigest == digest) {
-    report.outcome = Outcome::AlreadyLoaded;
-    report.loadedBefore = history.loaded.back().record.when;
+    report.sameAsLastLoad = history.loaded.back().record.when;
     return;
   }
   if (request.takesAnOldRegister) return;
@@ -186,11 +186,7 @@ LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& serv
   migration::MigrationRun(request.registerPath, services, outputs);
 
   database::MedicosLoad& load = into.Load();
-  if (into.History()) RefuseAnOldRegister(request, *into.History(), report);
-  if (report.outcome == Outcome::AlreadyLoaded) {
-    load.RollBack();
-    return report;
-  }
+  if (Replacing(request) && into.History()) RefuseAnOldRegister(request, *into.History(), report);
   load.Finish();
   report.counts = load.Counts();
   report.rowsAfter = load.RowsAfter();

@@ -55,7 +55,6 @@ class LoadWatch {
 enum class Outcome {
   Loaded,               // committed
   Previewed,            // reconciled and rolled back, as asked
-  AlreadyLoaded,        // the register is the one the last load loaded: nothing was done
   ChangedSincePreview,  // the table changed since the preview: rolled back, the new changes told
   OutcomeUnknown,       // the connection went during the commit: the load may or may not be in
 };
@@ -73,7 +72,7 @@ struct LoadReport {
   std::uint64_t rowsAfter = 0;  // what MEDICOS holds once committed (if it went in)
   ChangeSet changes;
   migration::RegisterFacts facts;
-  std::string loadedBefore;        // AlreadyLoaded: when
+  std::string sameAsLastLoad;      // when the last load loaded this very register, if it did
   std::optional<Settled> earlier;  // an earlier load whose outcome was unknown
   // The load went in, but its list of changes or its record could not be written.
   std::optional<platform::FileError> changesNotWritten;

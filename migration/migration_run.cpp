@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "migration/detail/run_lines.h"
 #include "migration/name_normalisation.h"
 #include "migration/register_file_reader.h"
+#include "platform/sha256.h"
 #include "platform/text_file.h"
 #include "schema/medicos_row.h"
 
@@ -14,6 +16,23 @@ namespace migration {
 namespace {
 
 constexpr std::string_view CommitLine = "Commit work;\r\n";
+
+// The bytes of the register as read, for the load's record: their number and digest.
+class RegisterDigest : public platform::ByteWatcher {
+ public:
+  void Read(std::string_view bytes) override {
+    digest_.Add(bytes);
+    size_ += bytes.size();
+  }
+  void Into(RegisterFacts& facts) {
+    facts.bytes = size_;
+    facts.digest = digest_.Finish();
+  }
+
+ private:
+  platform::Sha256 digest_;
+  std::uint64_t size_ = 0;
+};
 
 // A file given by mistake never reaches the table: its first bytes are looked at before
 // its first doctor is read.
@@ -56,7 +75,9 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
   RegisterFileReader registerFile;
   registerFile.Open(inputPath);
   DoctorLoad* const load = outputs.load;
+  std::optional<RegisterDigest> digest;
   if (load) {
+    registerFile.Watch(&digest.emplace());
     RefuseWhatIsNotARegister(registerFile);
     load->Begin();
   }
@@ -88,6 +109,7 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
     RegisterFacts facts;
     facts.lines = line;
     facts.activeDoctors = counter;
+    digest->Into(facts);
     load->Finish(facts);
   }
   if (writesScript) services.ShowCompletionMessage(CompletionMessageFor(*outputs.scriptPath));

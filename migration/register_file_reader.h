@@ -23,6 +23,8 @@ class RegisterFileReader {
   bool AtEnd();
   // The bytes read and not yet taken: at the start, the register's first read.
   std::string_view Ahead() { return file_.Buffered(); }
+  // Tells `watcher` of every byte of the register, as read; call it before the first read.
+  void Watch(platform::ByteWatcher* watcher) { file_.Watch(watcher); }
   // The next line cut into its record; valid until the next call of AtEnd or ReadRecord.
   DoctorRecord ReadRecord();
   // Whether the line read last is cut short, as an interrupted download leaves a file:

@@ -10,15 +10,21 @@
 #include "platform/detail/native_file.h"
 
 namespace platform::detail {
-class ToWindows1252;
-class ZipEntryReading;
-}  // namespace platform::detail
+class Utf8ToWindows1252;
+}
 
 namespace platform {
 
 // Longest path a file record holds on the clinic's desktops; a longer one is
 // refused with "Invalid filename" rather than cut short.
 inline constexpr std::size_t MaxPathLength = 259;
+
+// Told of every byte a file gives its reader, once each, in order, as they come.
+class ByteWatcher {
+ public:
+  virtual ~ByteWatcher() = default;
+  virtual void Read(std::string_view bytes) = 0;
+};
 
 // A file read as bytes through a buffer. Opened for reading while other programs
 // may read it too but not write it. Every failure raises FileError.
@@ -31,23 +37,22 @@ class InputTextFile {
 
   // Opens an existing file; an empty path is the process's standard input.
   void Open(const std::string& path);
-  // From the first read on, the register's bytes as the council's Windows-1252 file holds
-  // them. A ZIP archive (the council's download) is read as its register's entry, straight
-  // from the archive on disk (a refusal raises FileError with its ArchiveProblem; through a
-  // pipe it is refused as ThroughPipe). A file, or that entry, saved as UTF-16 with its
-  // byte-order mark, or as UTF-8 (a byte-order mark, or a first read of valid UTF-8 holding a
-  // character of more than one byte), is read as the Windows-1252 bytes of its characters,
-  // without byte-order marks; a character Windows-1252 lacks fails with code 1113, naming
-  // its line. Other files are read as they are.
-  void ReadAsRegister() { reading_ = Reading::Undecided; }
-  // The same: the name the register's reader knows it by.
-  void ReadUtf8AsWindows1252() { ReadAsRegister(); }
+  // From the first read on, a file saved as UTF-8 (a byte-order mark, or a first read of
+  // valid UTF-8 holding a character of more than one byte) is read as the Windows-1252
+  // bytes of its characters, without its mark; a character Windows-1252 lacks fails with
+  // code 1113, naming its line. Other files are read as they are.
+  void ReadUtf8AsWindows1252() { utf8_ = Utf8::Undecided; }
   // The bytes read but not yet consumed, reading more when none are left;
   // empty only at the physical end of the file.
   std::string_view Buffered() {
-    if (begin_ == end_ && !atPhysicalEnd_) ReadMore();
+    if (begin_ == end_ && !atPhysicalEnd_) {
+      ReadMore();
+      if (watcher_) watcher_->Read({buffer_.get() + begin_, end_ - begin_});
+    }
     return {buffer_.get() + begin_, end_ - begin_};
   }
+  // From now on `watcher` is told of every byte read (as Buffered gives them); nullptr: none.
+  void Watch(ByteWatcher* watcher) { watcher_ = watcher; }
   void Consume(std::size_t count) { begin_ += count; }
   void Close();
 
@@ -56,13 +61,8 @@ class InputTextFile {
 
  private:
   void ReadMore();
-  std::size_t ReadSource(char* into, std::size_t size);
-  void ReadDecoded();
-  void DecideReading(bool last);
-  bool DecideFromStart(std::string_view bytes);
-  bool ReadAtLeast(std::size_t size, bool last);
-  void HoldBack(std::size_t from);
-  void OpenArchive();
+  void ReadUtf8();
+  void DecideUtf8(bool last);
 
   native::File file_ = 0;
   std::string name_;  // what a failure is about: the path, or the standard input
@@ -72,12 +72,11 @@ class InputTextFile {
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  enum class Reading { AsItIs, Undecided, Converted } reading_ = Reading::AsItIs;
-  bool startSeen_ = false;  // undecided: the first bytes were looked at for a mark or an archive
-  std::unique_ptr<detail::ZipEntryReading> archive_;  // the register's entry, for an archive
-  std::unique_ptr<detail::ToWindows1252> converter_;
+  ByteWatcher* watcher_ = nullptr;
+  enum class Utf8 { AsItIs, Undecided, Converted } utf8_ = Utf8::AsItIs;
+  std::unique_ptr<detail::Utf8ToWindows1252> converter_;
   std::string heldBack_;           // undecided: the bytes from the first that is not ASCII
-  std::uint64_t linesPassed_ = 0;  // undecided: the line breaks passed as they are
+  std::uint64_t bytesPassed_ = 0;  // undecided: the ASCII bytes passed as they are
 };
 
 // A file written as bytes through a buffer. A file on disk is replaced whole or not at

@@ -69,8 +69,10 @@ class DirectLoadTest(LoadTestCase):
 
     def test_a_missing_table_is_met_before_the_register_is_read(self):
         database = self.database(extra_sql="DROP TABLE MEDICOS;\n")
-        result = self.load(database, os.path.join(self.folder, "no-such-register.txt"))
+        result = subprocess.run([load_case.CLI, "--database", database.connection(), load_case.EXAMPLE],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())
         self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")  # not one doctor was read
         self.assertIn(b"the database cannot take the doctors", result.stderr)
         self.assertIn(b"MEDICOS not defined", result.stderr)
         self.assertIn(b"MEDICOS", result.stderr)
@@ -123,13 +125,14 @@ class DirectLoadTest(LoadTestCase):
                 database = self.database(through_server)
                 self.assertEqual(self.load(database, self.register(self.generated(1500, 20, 0.0), "last.txt")).returncode, 0)
                 database.run_sql("INSERT INTO MEDICOS VALUES ('999', 'Added By Hand', 'Medicina');\nCOMMIT;\n")
-                result = self.load(database, this_month, "--replace")
+                # Another month's register altogether: most doctors leave, as the user allows.
+                result = self.load(database, this_month, "--replace", "--max-removals", "100%")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 fresh = self.database(through_server)
                 self.assertEqual(self.load(fresh, this_month).returncode, 0)
-                self.assertEqual(database.rows(), fresh.rows())
+                self.assertEqual(sorted(database.rows()), sorted(fresh.rows()))
 
-    def test_replace_stopped_by_a_referenced_row_changes_nothing(self):
+    def test_a_row_that_left_but_is_referred_to_stays_and_the_reload_goes_on(self):
         database = self.database(extra_sql=(
             "ALTER TABLE MEDICOS ADD CONSTRAINT MEDICOS_CRM UNIQUE (CRM);\n"
             "CREATE TABLE CONSULTAS (CRM VARCHAR(200) REFERENCES MEDICOS (CRM));\n"
@@ -137,16 +140,17 @@ class DirectLoadTest(LoadTestCase):
             "INSERT INTO MEDICOS VALUES ('OLD', 'Old Row', 'Medicina');\n"
             "INSERT INTO CONSULTAS VALUES ('OLD');\n"))
         result = self.load(database, load_case.EXAMPLE, "--replace")
-        self.assert_nothing_loaded(result, database, [(b"OLD", b"Old Row", b"Medicina")])
-        self.assertIn(b"MEDICOS was not changed: another table still refers to 1 of the doctors who left the register",
-                      result.stderr)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"1 kept for their records", result.stderr)
         self.assertIn(b"CRM OLD  Old Row", result.stderr)
-        self.assertIn(b"FOREIGN KEY", result.stderr)
+        self.assertEqual(database.count(), 24)
 
-    def test_replace_without_a_database_starts_the_script_with_a_delete(self):
-        plain = read(self.script_for(load_case.EXAMPLE))
-        replacing = read(self.script_for(load_case.EXAMPLE, "--replace"))
-        self.assertEqual(replacing, b"Delete from MEDICOS;\r\n" + plain)
+    def test_replace_without_a_database_is_refused(self):
+        result = subprocess.run([load_case.CLI, "-q", "-o", os.path.join(self.folder, "s.sql"), "--replace",
+                                 load_case.EXAMPLE], stderr=subprocess.PIPE, env=self.environment())
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"--replace needs --database", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "s.sql")))
 
     # ------------------------------------------------------------------ no SQL from the register
 
@@ -193,7 +197,7 @@ class DirectLoadTest(LoadTestCase):
         self.assertEqual(read(script), read(self.script_for(load_case.EXAMPLE)))
         self.assertEqual(database.count(), result.stdout.count(b"\n"))
         self.assertIn(b"Foi criado o arquivo", result.stderr)
-        self.assertIn("Foram carregados 23 médicos na tabela MEDICOS de".encode(), result.stderr)
+        self.assertIn(b"23 doctors were loaded into MEDICOS of", result.stderr)
 
     def test_the_password_from_a_file_or_asked_on_the_terminal(self):
         database = self.database(through_server=True)

@@ -226,7 +226,7 @@ class InterruptedLoadTest(LoadTestCase):
                     self.assertEqual(process.returncode, 3, err)
                     self.assertIn(b"Whether the doctors are in MEDICOS cannot be known here. "
                                   b"If they are, MEDICOS holds 1200 rows.", err)
-                    self.assertIn(b"Running the load again with --replace is safe", err)
+                    self.assertIn(b"running the load again with --replace is safe", err)
                     self.assertNotIn(NOTHING_LOADED, err)
                     self.assertEqual(database.count(), rows_in)
 

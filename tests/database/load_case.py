@@ -42,6 +42,18 @@ class LoadTestCase(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="migrar-direct-")
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.databases = 0
+        # The program records every load in ~/Drovante/MedicosHistorico.txt: each test
+        # has a home of its own.
+        self.home = os.path.join(self.folder, "home")
+        os.makedirs(os.path.join(self.home, "Drovante"))
+
+    def history(self):
+        """The loads' history the program keeps, as text."""
+        path = os.path.join(self.home, "Drovante", "MedicosHistorico.txt")
+        if not os.path.exists(path):
+            return ""
+        with open(path, "rb") as f:
+            return f.read().decode("cp1252")
 
     def database(self, through_server=False, **options):
         """A fresh database, embedded or on the test's server."""
@@ -58,7 +70,7 @@ class LoadTestCase(unittest.TestCase):
         return path
 
     def environment(self, **extra):
-        environment = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=self.server.password)
+        environment = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=self.server.password, HOME=self.home)
         environment.update(extra)
         return environment
 

@@ -14,7 +14,7 @@ import time
 import zipfile
 
 import load_case
-from load_case import NOTHING_LOADED, LoadTestCase, active_line
+from load_case import NOTHING_LOADED, LoadTestCase, active_line, read
 
 
 def lines_of(register):
@@ -44,11 +44,16 @@ class ReloadTest(LoadTestCase):
         return self.database(through_server, clinic=True)
 
     def changes_of(self, path):
+        """The lines of a list of changes, after its first line, each cut at its TABs."""
         with open(path, "rb") as f:
-            return [tuple(line.split(b"\t")) for line in f.read().split(b"\r\n")[:-1]]
+            lines = f.read().split(b"\r\n")[:-1]
+        self.assertTrue(lines[0].startswith(b"# "), lines[0])
+        return [tuple(line.split(b"\t")) for line in lines[1:]]
 
     def counts_of(self, result):
-        match = re.search(r"(\d+) inclu\S+, (\d+) exclu\S+, (\d+) sem altera", result.stderr.decode())
+        """(added, renamed, removed, kept, unchanged) as the program tells them."""
+        match = re.search(r"(\d+) added, (\d+) renamed, (\d+) removed, (\d+) kept for their records, (\d+) unchanged",
+                          result.stderr.decode())
         self.assertIsNotNone(match, result.stderr)
         return tuple(int(n) for n in match.groups())
 
@@ -82,29 +87,43 @@ class ReloadTest(LoadTestCase):
                 stayed = sum(len(set(ids) & set(after.get(key, []))) for key, ids in before.items())
                 self.assertEqual(stayed, unchanged)  # every row that did not change kept its key
 
-                old = collections.Counter({k: len(v) for k, v in before.items()})
-                new = collections.Counter({k: len(v) for k, v in after.items()})
-                added, removed = new - old, old - new
-                self.assertEqual(self.counts_of(subprocess.run(
-                    [load_case.CLI, "--database", database.connection(), "--replace", month],
-                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())), (0, 0, sum(new.values())))
+                renamed_keys = {ids[0] for key, ids in before.items() if key[1] == b"Renomeada da Silva" or
+                                any(k[0] == key[0] and k[1].startswith(b"Renomeada") for k in after)}
+                self.assertEqual(self.counts_of(result), (7, 3, 6, 0, sum(len(v) for v in after.values()) - 10))
                 listed = self.changes_of(changes)
-                self.assertEqual(collections.Counter((l[1], l[2]) for l in listed if l[0] == b"+"), added)
-                self.assertEqual(collections.Counter((l[1], l[2]) for l in listed if l[0] == b"-"), removed)
-                self.assertEqual(sum(added.values()), 10)   # 7 new, 3 renamed
-                self.assertEqual(sum(removed.values()), 9)  # 6 left, 3 renamed
+                self.assertEqual(sum(1 for l in listed if l[0] == b"+"), 7)
+                self.assertEqual(sum(1 for l in listed if l[0] == b"-"), 6)
+                renames = [l for l in listed if l[0] == b"~"]
+                self.assertEqual(len(renames), 3)
+                for _, crm, new_name, old_name in renames:
+                    # The renamed doctor's row kept its key.
+                    self.assertEqual(after[(crm, new_name)], before[(crm, old_name)])
+                # The same month again changes nothing, says so, and leaves the list of changes.
+                with open(changes, "rb") as f:
+                    listed_before = f.read()
+                again = subprocess.run([load_case.CLI, "--database", database.connection(), "--replace",
+                                        "--changes", changes, month],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())
+                self.assertEqual(again.returncode, 0, again.stderr)
+                self.assertEqual(self.counts_of(again)[:4], (0, 0, 0, 0))
+                self.assertIn(b"This register is the one the last load loaded, on", again.stderr)
+                self.assertEqual(database.keyed_rows(), after)
+                with open(changes, "rb") as f:
+                    self.assertEqual(f.read(), listed_before)
 
     def test_the_counts_follow_every_load(self):
         database = self.clinic(through_server=True)
         result = subprocess.run([load_case.CLI, "--database", database.connection(), load_case.EXAMPLE],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("Foram carregados 23 médicos na tabela MEDICOS de".encode(), result.stderr)
-        result = subprocess.run([load_case.CLI, "--database", database.connection(), "--replace", load_case.EXAMPLE],
+        self.assertIn(b"23 doctors were loaded into MEDICOS of", result.stderr)
+        # Another file with the same doctors reconciles to no change.
+        copy = self.register(read(load_case.EXAMPLE) + b"\r\n", "copy.txt")
+        result = subprocess.run([load_case.CLI, "--database", database.connection(), "--replace", copy],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())
-        self.assertEqual(self.counts_of(result), (0, 0, 23))
+        self.assertEqual(self.counts_of(result), (0, 0, 0, 0, 23))
 
-    def test_a_doctor_who_left_but_is_referred_to_stops_the_reload_before_any_change(self):
+    def test_a_doctor_who_left_but_is_referred_to_stays_and_the_reload_goes_on(self):
         for referenced, named, more in ((1, 1, None), (12, 10, b"and 2 more")):
             for through_server in (False, True):
                 with self.subTest(referenced=referenced, server=through_server):
@@ -121,28 +140,27 @@ class ReloadTest(LoadTestCase):
                             if not any(line.startswith(crm + b"\t") for crm, _ in gone)]
                     month = self.register(b"\r\n".join(kept) + b"\r\n" + active_line(999999, b"NOVA MEDICA"),
                                           "month.txt")
-                    result = self.load(database, month, "--replace")
-                    self.assertEqual(result.returncode, 1, result.stderr)
-                    self.assertIn(b"another table still refers to %d of the doctors who left" % referenced,
-                                  result.stderr)
+                    result = self.load(database, month, "--replace", "--max-removals", "20")
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(self.counts_of(result)[3], referenced)
+                    self.assertIn(b"Kept because other tables refer to them", result.stderr)
                     self.assertEqual(result.stderr.count(b"\n  CRM "), named)
                     crm, name = leaving[0][0]
                     self.assertIn(b"CRM " + crm + b"  " + name, result.stderr)
                     if more:
                         self.assertIn(more, result.stderr)
-                    self.assertIn(b"FK_CONSULTAS_MEDICO", result.stderr)
-                    self.assertIn(NOTHING_LOADED, result.stderr)
-                    self.assertEqual(database.keyed_rows(), before)
+                    after = database.keyed_rows()
+                    for key, ids in leaving:
+                        self.assertEqual(after[key], ids)  # the doctor and the records stay
 
     # ------------------------------------------------------------------ files given by mistake
 
     def wrong_files(self):
         with open(load_case.EXAMPLE, "rb") as f:
             example = f.read()
-        # The council's ZIP is read as its register: one whose register is a PDF is refused as one.
         zipped = io.BytesIO()
         with zipfile.ZipFile(zipped, "w") as archive:
-            archive.writestr("MEDICOS.TXT", b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n")
+            archive.writestr("FOTO.PNG", b"\x89PNG\r\n\x1a\n" + bytes(200))
         office = io.BytesIO()
         with zipfile.ZipFile(office, "w") as archive:
             archive.writestr("[Content_Types].xml", "<Types/>")
@@ -150,7 +168,7 @@ class ReloadTest(LoadTestCase):
         csv = b"".join(line.replace(b"\t", b",") + b"\r\n" for line in lines_of(example))
         inactive = re.sub(rb"\tATIVO(\t|\r)", rb"\tINATIVO\1", example)
         return {
-            "zip": (zipped.getvalue(), b"this is a PDF document"),
+            "zip": (zipped.getvalue(), b"this is a ZIP file without the council's register"),
             "pdf": (b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", b"this is a PDF document"),
             "empty": (b"", b"this file is empty"),
             "csv": (csv, b"this is not the council's register"),
@@ -162,6 +180,8 @@ class ReloadTest(LoadTestCase):
     def test_a_file_that_is_not_a_register_is_refused_before_connecting(self):
         nowhere = "inet://127.0.0.1:1/nowhere.fdb"  # a database that cannot be reached
         for name, (content, said) in self.wrong_files().items():
+            if name == "no active doctor":
+                continue  # only a reading of the whole register tells: see the next test
             with self.subTest(file=name):
                 path = self.register(content, "wrong.bin")
                 result = subprocess.run([load_case.CLI, "-q", "--database", nowhere, "--replace", path],
@@ -175,10 +195,12 @@ class ReloadTest(LoadTestCase):
         database = self.clinic(through_server=True)
         self.assertEqual(self.load(database, load_case.EXAMPLE).returncode, 0)
         before = database.keyed_rows()
-        for name, (content, _) in self.wrong_files().items():
+        for name, (content, said) in self.wrong_files().items():
             with self.subTest(file=name):
                 path = self.register(content, "wrong.bin")
-                self.assertEqual(self.load(database, path, "--replace").returncode, 1)
+                result = self.load(database, path, "--replace")
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"migrar-medicos: " + path.encode() + b": " + said, result.stderr)
                 # Through a pipe the file is not looked at beforehand: it loads nothing.
                 piped = subprocess.run(self.load_command(database.connection(), "-", "--replace"), input=content,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.environment())
