@@ -23,7 +23,7 @@ struct Options {
   bool dryRun = false;   // the reconcile told, then rolled back
   // The most doctors a reload may take away.
   std::optional<database::LeavingBound> maxRemovals;
-  bool allowOldRegister = false;  // a register loaded before the last load goes in anyway
+  bool allowOldRegister = false;           // a register loaded before the last load goes in anyway
   std::optional<std::string> changesPath;  // where the changes are listed
   bool quiet = false;
   bool help = false;

@@ -66,8 +66,8 @@ loading::LoadRequest RequestOf(const Options& options) {
 }
 
 messages::LoadContext ContextOf(const database::LoadSettings& settings) {
-  return {settings.database,      settings.user, settings.password.has_value(), settings.trusted, settings.mode,
-          settings.lockWaitSeconds};
+  return {settings.database, settings.user, settings.password.has_value(),
+          settings.trusted,  settings.mode, settings.lockWaitSeconds};
 }
 
 // How a load that did not go in ends: stopped by the user or the system while the

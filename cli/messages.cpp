@@ -104,8 +104,8 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
       return Filled(_("this register lacks %s of the %s doctors MEDICOS holds, more than one reload takes away "
                       "(%s): it may be cut short or another council's. Look at the file; if those doctors did "
                       "leave, run the reload again with --max-removals %s"),
-                    {std::to_string(failure.Leaving()), std::to_string(failure.Rows()),
-                     std::to_string(failure.Bound()), std::to_string(failure.Leaving())});
+                    {std::to_string(failure.Leaving()), std::to_string(failure.Rows()), std::to_string(failure.Bound()),
+                     std::to_string(failure.Leaving())});
     case LoadFailure::CredentialTooLong:
       return Filled(_("the user name or the password is longer than Firebird takes (%s bytes)"),
                     {std::to_string(failure.ColumnSize())});
@@ -288,8 +288,9 @@ std::string RunFailedWhileLoading(const std::string& fileFailure) { return fileF
 std::string LoadStopped() { return WithProgram(_("stopped.") + std::string(" ") + NothingLoaded()); }
 
 std::string AskingWhetherKept() {
-  return WithProgram(_("stopping: the database is being asked whether it kept the load; press Ctrl+C again to "
-                       "stop without its answer."));
+  return WithProgram(
+      _("stopping: the database is being asked whether it kept the load; press Ctrl+C again to "
+        "stop without its answer."));
 }
 
 std::string LoadStoppedDuringCommit(std::uint64_t rowsIfIn) {
@@ -350,9 +351,9 @@ std::string LoadDone(const LoadContext& context, const loading::LoadReport& repo
       text += " " + Filled(_("It already held %s rows, which stay."), {std::to_string(report.rowsAtStart)});
     return text;
   }
-  const std::string numbers[] = {std::to_string(report.rowsAfter),     std::to_string(counts.added),
-                                 std::to_string(counts.renamed),       std::to_string(counts.removed),
-                                 std::to_string(counts.kept),          std::to_string(counts.unchanged)};
+  const std::string numbers[] = {std::to_string(report.rowsAfter), std::to_string(counts.added),
+                                 std::to_string(counts.renamed),   std::to_string(counts.removed),
+                                 std::to_string(counts.kept),      std::to_string(counts.unchanged)};
   std::string text =
       report.outcome == loading::Outcome::Previewed
           ? Filled(_("Nothing was changed. The reload would leave MEDICOS of %s with %s rows: %s added, %s renamed, "
@@ -379,8 +380,8 @@ std::string EarlierLoadSettled(const loading::Settled& earlier) {
   const std::string when = Value(earlier.record.when);
   switch (earlier.state) {
     case loading::LoadState::FoundIn:
-      return WithProgram(Filled(_("the load of %s, whose outcome was unknown, went in: MEDICOS holds its changes."),
-                                {when}));
+      return WithProgram(
+          Filled(_("the load of %s, whose outcome was unknown, went in: MEDICOS holds its changes."), {when}));
     case loading::LoadState::FoundNotIn:
       return WithProgram(Filled(_("the load of %s, whose outcome was unknown, did not go in: MEDICOS lacks its "
                                   "changes."),
@@ -397,8 +398,8 @@ std::string ChangesNotWritten(const platform::FileError& failure) {
 }
 
 std::string HistoryNotWritten(const platform::FileError& failure) {
-  return WithProgram(_("the load went in, but its outcome could not be added to its record in the history:")) +
-         "\n" + FileFailed(failure);
+  return WithProgram(_("the load went in, but its outcome could not be added to its record in the history:")) + "\n" +
+         FileFailed(failure);
 }
 
 std::string PasswordPrompt(const std::string& user) {

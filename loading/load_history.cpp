@@ -61,7 +61,9 @@ void Field(std::string& text, std::string_view label, std::string_view value) {
   text += "\r\n";
 }
 
-void Field(std::string& text, std::string_view label, std::uint64_t value) { Field(text, label, std::to_string(value)); }
+void Field(std::string& text, std::string_view label, std::uint64_t value) {
+  Field(text, label, std::to_string(value));
+}
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 

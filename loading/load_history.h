@@ -55,7 +55,7 @@ struct PastLoad {
 
 // What the history says of one database's loads.
 struct DatabaseHistory {
-  std::vector<PastLoad> loaded;      // the loads that went in, oldest first (without their changes)
+  std::vector<PastLoad> loaded;       // the loads that went in, oldest first (without their changes)
   std::optional<PastLoad> unsettled;  // the last load, when its outcome is not known, with its changes
 };
 

@@ -37,9 +37,9 @@ std::string ReconcileScript(const ChangeSet& changes,
   std::string script;
   changes.ForEach(ChangeSet::Kind::Renamed, [&](const ChangeSet::Change& change) {
     const schema::DoctorRow before{change.crm, change.oldName}, after{change.crm, change.name};
-    script += "Update " + table + " set " + std::string(schema::NameColumn) + " = " + Literal(change.name) +
-              " where " + Matching(before) + " and " + CountOf(before) + " > " + std::to_string(rowsAfterWith(before)) +
-              " and " + CountOf(after) + " < " + std::to_string(rowsAfterWith(after)) + " rows 1;\r\n";
+    script += "Update " + table + " set " + std::string(schema::NameColumn) + " = " + Literal(change.name) + " where " +
+              Matching(before) + " and " + CountOf(before) + " > " + std::to_string(rowsAfterWith(before)) + " and " +
+              CountOf(after) + " < " + std::to_string(rowsAfterWith(after)) + " rows 1;\r\n";
   });
   changes.ForEach(ChangeSet::Kind::Removed, [&](const ChangeSet::Change& change) {
     const schema::DoctorRow doctor{change.crm, change.name};
@@ -49,8 +49,9 @@ std::string ReconcileScript(const ChangeSet& changes,
   // The n-th insert of the same values goes in while fewer rows hold them than the table
   // is to hold, less the inserts after it.
   std::map<std::pair<std::string_view, std::string_view>, std::uint64_t> insertsLeft;
-  changes.ForEach(ChangeSet::Kind::Added,
-                  [&](const ChangeSet::Change& change) { ++insertsLeft[{change.crm, change.name}]; });
+  changes.ForEach(ChangeSet::Kind::Added, [&](const ChangeSet::Change& change) {
+    ++insertsLeft[{change.crm, change.name}];
+  });
   changes.ForEach(ChangeSet::Kind::Added, [&](const ChangeSet::Change& change) {
     const schema::DoctorRow doctor{change.crm, change.name};
     const std::uint64_t after = --insertsLeft[{change.crm, change.name}];

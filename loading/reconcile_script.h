@@ -15,6 +15,7 @@ namespace loading {
 // script never doubles the table nor empties it: run once, it makes the reconcile's
 // changes; run twice, or after the load itself, it changes nothing; a statement refused
 // (a row that gained records since) leaves only its own row as it was.
-std::string ReconcileScript(const ChangeSet& changes, const std::function<std::uint64_t(schema::DoctorRow)>& rowsAfterWith);
+std::string ReconcileScript(const ChangeSet& changes,
+                            const std::function<std::uint64_t(schema::DoctorRow)>& rowsAfterWith);
 
 }  // namespace loading

@@ -101,8 +101,8 @@ LoadRecord RecordOf(const LoadRequest& request, const LoadReport& report) {
   record.when = NowWithTimeZone();
   record.user = platform::Windows1252FromFileName(SystemUserName());
   record.database = platform::Windows1252FromFileName(request.database.database);
-  record.registerName =
-      request.registerPath.empty() ? std::string("(entrada padr\xE3o)") : platform::Windows1252FromFileName(request.registerPath);
+  record.registerName = request.registerPath.empty() ? std::string("(entrada padr\xE3o)")
+                                                     : platform::Windows1252FromFileName(request.registerPath);
   record.registerBytes = report.facts.bytes;
   record.registerDigest = report.facts.digest;
   record.registerLines = report.facts.lines;

@@ -241,10 +241,10 @@ TEST(MedicosLoadTest, ReplacingKeepsTheRowsADoctorStillHasAndChangesOnlyTheRest)
     EXPECT_EQ(load.Counts(), (database::LoadCounts{1, 0, 2, 0, 3}));
     EXPECT_EQ(load.RowsAfter(), 4u);
   }
-  EXPECT_EQ(fake.table, (std::vector<Row>{{"2", "Bia", "Medicina"},
-                                          {"3", "Caio", "Medicina"},
-                                          {"4", "Dora", "Pediatria"},
-                                          {"5", "Eva", "Medicina"}}));
+  EXPECT_EQ(
+      fake.table,
+      (std::vector<Row>{
+          {"2", "Bia", "Medicina"}, {"3", "Caio", "Medicina"}, {"4", "Dora", "Pediatria"}, {"5", "Eva", "Medicina"}}));
   EXPECT_EQ(KeyOf(fake, "2", "Bia"), biaKey);
   EXPECT_EQ(KeyOf(fake, "3", "Caio"), caioKey);
   EXPECT_EQ(KeyOf(fake, "4", "Dora"), doraKey);

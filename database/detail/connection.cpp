@@ -86,8 +86,7 @@ void Statement::DescribeParameters(Variables& parameters) {
 
 void Statement::DescribeColumns(Variables& columns) {
   Status status;
-  if (Client().describe(status.Vector(), &handle_, SQLDA_VERSION1, columns.Descriptor()) != 0)
-    FailAsClassified(status);
+  if (Client().describe(status.Vector(), &handle_, SQLDA_VERSION1, columns.Descriptor()) != 0) FailAsClassified(status);
 }
 
 void Statement::Execute(Variables* parameters) {

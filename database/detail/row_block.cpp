@@ -13,8 +13,7 @@ constexpr std::size_t KeySize = 8;
 // A value travels as a VARCHAR parameter: its length in two bytes, then its bytes.
 constexpr std::size_t ValueSlotSize = sizeof(ISC_SHORT) + schema::ValueLimit;
 
-const std::string ValueParameter =
-    " VARCHAR(" + std::to_string(schema::ValueLimit) + ") CHARACTER SET WIN1252 = ?";
+const std::string ValueParameter = " VARCHAR(" + std::to_string(schema::ValueLimit) + ") CHARACTER SET WIN1252 = ?";
 const std::string KeyParameter = " CHAR(8) CHARACTER SET OCTETS = ?";
 
 // The block's declaration of its parameters: `names` for each row, numbered.
@@ -96,8 +95,8 @@ std::string RenamingText(std::size_t rows) {
     const std::string n = std::to_string(row);
     updates += "  UPDATE " + table + " SET " + name + " = :N" + n + " WHERE RDB$DB_KEY = :K" + n + ";\n";
   }
-  return "EXECUTE BLOCK (" + Parameters(rows, {{"K", KeyParameter}, {"N", ValueParameter}}) + ") AS BEGIN\n" +
-         updates + "END";
+  return "EXECUTE BLOCK (" + Parameters(rows, {{"K", KeyParameter}, {"N", ValueParameter}}) + ") AS BEGIN\n" + updates +
+         "END";
 }
 
 std::string DeletingText(std::size_t rows) {

@@ -41,7 +41,8 @@ class VaryingColumn {
 // else as long as its text form.
 std::size_t RoomFor(const XSQLVAR& described) {
   const short type = static_cast<short>(described.sqltype & ~1);
-  if (type == SQL_TEXT || type == SQL_VARYING) return std::max<std::size_t>(1, static_cast<std::size_t>(described.sqllen));
+  if (type == SQL_TEXT || type == SQL_VARYING)
+    return std::max<std::size_t>(1, static_cast<std::size_t>(described.sqllen));
   return OtherValueRoom;
 }
 

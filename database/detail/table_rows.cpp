@@ -15,8 +15,12 @@ std::string_view WithoutPadding(std::string_view value) {
 void TableRows::Add(const Key& key, std::optional<std::string_view> crm, std::optional<std::string_view> name) {
   const std::string_view crmValue = crm ? WithoutPadding(*crm) : std::string_view();
   const std::string_view nameValue = name ? WithoutPadding(*name) : std::string_view();
-  Row row{key, static_cast<std::uint32_t>(values_.size()), static_cast<std::uint8_t>(crmValue.size()),
-          static_cast<std::uint8_t>(nameValue.size()), crm.has_value(), name.has_value()};
+  Row row{key,
+          static_cast<std::uint32_t>(values_.size()),
+          static_cast<std::uint8_t>(crmValue.size()),
+          static_cast<std::uint8_t>(nameValue.size()),
+          crm.has_value(),
+          name.has_value()};
   values_.append(crmValue);
   values_.append(nameValue);
   rows_.push_back(row);
@@ -78,10 +82,12 @@ TableRows::LeftOver TableRows::RowsLeftOver() {
     if (rows_[i].hasCrm) withCrm.push_back(i);
   });
   // Sorted by register number, the table's order kept within each.
-  std::stable_sort(withCrm.begin(), withCrm.end(), [this](RowIndex a, RowIndex b) { return Crm(rows_[a]) < Crm(rows_[b]); });
+  std::stable_sort(withCrm.begin(), withCrm.end(),
+                   [this](RowIndex a, RowIndex b) { return Crm(rows_[a]) < Crm(rows_[b]); });
   LeftOver leftOver;
   for (const RowIndex i : withCrm) {
-    if (leftOver.runs_.empty() || leftOver.runs_.back().crm != Crm(rows_[i])) leftOver.runs_.push_back({Crm(rows_[i]), {}});
+    if (leftOver.runs_.empty() || leftOver.runs_.back().crm != Crm(rows_[i]))
+      leftOver.runs_.push_back({Crm(rows_[i]), {}});
     leftOver.runs_.back().rows.push_back(i);
   }
   return leftOver;

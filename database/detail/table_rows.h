@@ -94,7 +94,7 @@ class TableRows::LeftOver {
     std::vector<RowIndex> rows;
     std::size_t given = 0;
   };
-  std::vector<Run> runs_;       // one a register number, sorted by it
+  std::vector<Run> runs_;  // one a register number, sorted by it
 };
 
 // A value as Firebird compares it: the blanks at its end do not count.
