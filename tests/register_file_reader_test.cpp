@@ -193,6 +193,32 @@ TEST(ReadRecordTest, GivesWhatThePlainRulesGiveWhenReadsAreShort) {
 }
 #endif
 
+// Whether the register's last line was cut short, as an interrupted download leaves it.
+bool LastLineCutShort(const std::string& content) {
+  TempFolder folder;
+  WriteFile(folder.File("MEDICOS.TXT"), content);
+  RegisterFileReader reader;
+  reader.Open(folder.File("MEDICOS.TXT"));
+  while (!reader.AtEnd()) reader.ReadRecord();
+  const bool cut = reader.LastLineCutShort();
+  reader.Close();
+  return cut;
+}
+
+TEST(RegisterFileReaderTest, ALastLineThatEndsTheFileWithFewerFieldsIsCutShort) {
+  const std::string whole = "1\txANA\tATIVO\tMG\r\n2\txBIA\tATIVO\tMG\r\n";
+  EXPECT_FALSE(LastLineCutShort(whole));
+  EXPECT_FALSE(LastLineCutShort(whole.substr(0, whole.size() - 2)));  // a whole line needs no break
+  EXPECT_FALSE(LastLineCutShort(whole + "\x1A"));
+  EXPECT_TRUE(LastLineCutShort(whole + "3\txCAIO\tATI"));        // inside the status
+  EXPECT_TRUE(LastLineCutShort(whole + "3\txCA"));               // inside the name
+  EXPECT_TRUE(LastLineCutShort(whole + "3"));                    // inside the register number
+  EXPECT_FALSE(LastLineCutShort(whole + "3\txCAIO\tATIVO\tM"));  // its fields are all there
+  // A register of three columns: a cut inside the last one cannot be told.
+  EXPECT_FALSE(LastLineCutShort("1\txANA\tATIVO\r\n2\txBIA\tATI"));
+  EXPECT_FALSE(LastLineCutShort(""));
+}
+
 TEST(RegisterFileReaderTest, MissingFileFailsWithFileNotFound) {
   TempFolder folder;
   RegisterFileReader reader;

@@ -48,8 +48,9 @@ class RegisterLoadTest : public ::testing::Test {
     return request;
   }
   std::string History() const {
-    return testing_support::FileExists(folder.File("MedicosHistorico.txt")) ? ReadFile(folder.File("MedicosHistorico.txt"))
-                                                                           : "";
+    return testing_support::FileExists(folder.File("MedicosHistorico.txt"))
+               ? ReadFile(folder.File("MedicosHistorico.txt"))
+               : "";
   }
 };
 
