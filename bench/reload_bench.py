@@ -1,11 +1,18 @@
-"""The monthly reload against emptying MEDICOS and loading it again, on a register of which
-1 % of the lines changed since last month, embedded and through a Firebird server on
-127.0.0.1 that this benchmark starts and stops; and a reload into an empty table against
-a plain load. Each run starts from a copy of the same database holding last month's
-doctors.
+"""The monthly reload, on last month's table of a 1,000,000-line register:
 
-Usage: reload_bench.py MIGRAR_MEDICOS REGISTER [RUNS]
-Prints the medians of RUNS runs (default 3) and their ratio, then the reload's largest
+- a register that changed in nothing, against MEDICOS read whole by a plain SELECT (the
+  floor: `table_fetch`) plus the register's own conversion (`migrar-medicos -q`);
+- a register in which one line in a hundred changed its doctor's name (a rename: the row
+  keeps its key and takes the new name), against emptying MEDICOS and loading it again;
+
+on the clinic's schema (a key from a generator and a trigger, appointments referring to
+MEDICOS) and on a table without a key, embedded and through a Firebird server on
+127.0.0.1 that this benchmark starts and stops; forced writes on (Firebird's default), and
+off for the 1 % reload, which shows what of it is the disk's. Each run starts from a copy
+of the same database.
+
+Usage: reload_bench.py MIGRAR_MEDICOS TABLE_FETCH REGISTER [RUNS]
+Prints the medians of RUNS runs (default 3) and their ratios, then the reload's largest
 resident set through the server.
 """
 import os
@@ -40,57 +47,103 @@ def timed(commands, environment):
     return time.monotonic() - start
 
 
-def main():
-    cli, register = sys.argv[1:3]
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    server = firebird.Server().start()
-    folder = tempfile.mkdtemp(prefix="migrar-reloadbench-")
-    environment = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=server.password)
-    try:
-        month = os.path.join(folder, "this-month.txt")
-        with open(month, "wb") as f:
+class Bench:
+    def __init__(self, cli, fetch, register, runs):
+        self.cli, self.fetch, self.register, self.runs = cli, fetch, register, runs
+        self.server = firebird.Server().start()
+        self.folder = tempfile.mkdtemp(prefix="migrar-reloadbench-")
+        self.month = os.path.join(self.folder, "this-month.txt")
+        with open(self.month, "wb") as f:
             f.write(changed_register(register))
-        empty = os.path.join(folder, "empty.sql")
-        with open(empty, "w") as f:
+        self.empty = os.path.join(self.folder, "empty.sql")
+        with open(self.empty, "w") as f:
             f.write("DELETE FROM MEDICOS;\nCOMMIT;\n")
-        for name, through_server in (("embedded", False), ("server on 127.0.0.1", True)):
-            where = server.data_folder() if through_server else folder
-            template = Database(where, name="last-month.fdb", server=server if through_server else None)
-            subprocess.run([cli, "-q", "--database", template.connection(), register], check=True, env=environment)
-            blank = Database(where, name="blank.fdb", server=server if through_server else None)
-            times = {"reload": [], "empty and load": [], "reload, empty table": [], "plain load": []}
-            for run in range(runs):
-                for route in times:
-                    copy = os.path.join(where, "run.fdb")
-                    shutil.copy(blank.path if "empty table" in route or route == "plain load" else template.path, copy)
-                    database = Database.existing(where, "run.fdb", server=server if through_server else None)
-                    if route == "reload" or route == "reload, empty table":
-                        commands = [[cli, "-q", "--database", database.connection(), "--replace", month]]
-                    elif route == "plain load":
-                        commands = [[cli, "-q", "--database", database.connection(), month]]
-                    else:
-                        commands = [[firebird.ISQL, "-q"] + database.credentials() + ["-i", empty, database.connection()],
-                                    [cli, "-q", "--database", database.connection(), month]]
-                    times[route].append(timed(commands, environment))
-                    os.remove(copy)
-            median = {route: statistics.median(seconds) for route, seconds in times.items()}
-            print("%-20s reload %6.2f s   emptying and loading again %6.2f s   %4.1f x faster" %
-                  (name, median["reload"], median["empty and load"], median["empty and load"] / median["reload"]))
-            print("%-20s into an empty table: reload %6.2f s   plain load %6.2f s   ratio %4.2f" %
-                  (name, median["reload, empty table"], median["plain load"],
-                   median["reload, empty table"] / median["plain load"]))
-        # The program's own memory, with the database's engine in the server.
-        report = os.path.join(folder, "time.txt")
-        copy = os.path.join(server.data_folder(), "run.fdb")
-        shutil.copy(os.path.join(server.data_folder(), "last-month.fdb"), copy)
-        database = Database.existing(server.data_folder(), "run.fdb", server=server)
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, cli, "-q", "--database", database.connection(),
-                        "--replace", month], check=True, env=environment, stdout=subprocess.DEVNULL)
+
+    def environment(self):
+        # Each load records itself in its own home's history: no run sees another's.
+        home = tempfile.mkdtemp(dir=self.folder)
+        os.mkdir(os.path.join(home, "Drovante"))
+        return dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=self.server.password, HOME=home)
+
+    def copy(self, template, through_server, forced_writes=True):
+        where = os.path.dirname(template.path)
+        copy = os.path.join(where, "run.fdb")
+        shutil.copy(template.path, copy)
+        database = Database.existing(where, "run.fdb", server=self.server if through_server else None)
+        if not forced_writes:
+            subprocess.run(["gfix", "-write", "async"] + database.credentials() + [database.connection()],
+                           check=True, env=self.environment())
+        return database
+
+    def routes(self, template, through_server):
+        reload = lambda db, register: [[self.cli, "-q", "--database", db.connection(), "--replace", register]]
+        return {
+            "table read whole (plain SELECT)": (True, lambda db: [[self.fetch, db.connection()]]),
+            "register's conversion (-q)": (True, lambda db: [[self.cli, "-q", "-o", "/dev/null", self.register]]),
+            "reload, nothing changed": (True, lambda db: reload(db, self.register)),
+            "reload, 1 % changed": (True, lambda db: reload(db, self.month)),
+            "reload, 1 % changed, forced writes off": (False, lambda db: reload(db, self.month)),
+            "emptying and loading again": (True, lambda db: [
+                [firebird.ISQL, "-q"] + db.credentials() + ["-i", self.empty, db.connection()],
+                [self.cli, "-q", "--database", db.connection(), self.month]]),
+        }
+
+    def measure(self, schema, through_server):
+        where = self.server.data_folder() if through_server else self.folder
+        server = self.server if through_server else None
+        template = Database(where, name="last-month.fdb", server=server, clinic=schema == "clinic")
+        subprocess.run([self.cli, "-q", "--database", template.connection(), self.register], check=True,
+                       env=self.environment())
+        times = {}
+        for _ in range(self.runs):
+            for route, (forced, commands) in self.routes(template, through_server).items():
+                database = self.copy(template, through_server, forced)
+                times.setdefault(route, []).append(timed(commands(database), self.environment()))
+                os.remove(database.path)
+        os.remove(template.path)
+        return {route: statistics.median(seconds) for route, seconds in times.items()}
+
+    def report(self):
+        for schema in ("clinic", "plain"):
+            for name, through_server in (("embedded", False), ("server on 127.0.0.1", True)):
+                m = self.measure(schema, through_server)
+                floor = m["table read whole (plain SELECT)"] + m["register's conversion (-q)"]
+                print("%s schema, %s:" % (schema, name))
+                for route, seconds in m.items():
+                    print("  %-42s %7.2f s" % (route, seconds))
+                print("  unchanged reload / (plain SELECT + conversion): %.2f (target at most 1.15)" %
+                      (m["reload, nothing changed"] / floor))
+                print("  emptying and loading again / 1 %% reload: %.2f (target at least %s)" %
+                      (m["emptying and loading again"] / m["reload, 1 % changed"], "3" if schema == "clinic" else "2"))
+                print("  1 %% reload, forced writes on / off: %.2f" %
+                      (m["reload, 1 % changed"] / m["reload, 1 % changed, forced writes off"]))
+
+    def memory(self):
+        where = self.server.data_folder()
+        template = Database(where, name="memory.fdb", server=self.server, clinic=True)
+        subprocess.run([self.cli, "-q", "--database", template.connection(), self.register], check=True,
+                       env=self.environment())
+        report = os.path.join(self.folder, "time.txt")
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, self.cli, "-q", "--database",
+                        template.connection(), "--replace", self.month], check=True, env=self.environment(),
+                       stdout=subprocess.DEVNULL)
         with open(report) as f:
             print("reload through the server, largest resident set: %d KiB" % int(f.read().split()[-1]))
+
+    def close(self):
+        self.server.remove()
+        shutil.rmtree(self.folder, True)
+
+
+def main():
+    cli, fetch, register = sys.argv[1:4]
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 3
+    bench = Bench(cli, fetch, register, runs)
+    try:
+        bench.report()
+        bench.memory()
     finally:
-        server.remove()
-        shutil.rmtree(folder, True)
+        bench.close()
 
 
 if __name__ == "__main__":

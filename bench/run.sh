@@ -120,5 +120,5 @@ done
 echo "== straight into Firebird against isql running the script, 1,000,000-line register"
 python3 bench/database_bench.py "$cli" "$big" 3 "$data/r1000.txt" "$data/r100000.txt"
 
-echo "== the monthly reload (1 % of the lines changed) against emptying MEDICOS and loading it again"
-python3 bench/reload_bench.py "$cli" "$big" 3
+echo "== the monthly reload: nothing changed against reading the table, 1 % changed against emptying it and loading again"
+python3 bench/reload_bench.py "$cli" "$build/bench/table_fetch" "$big" 3
