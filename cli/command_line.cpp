@@ -93,22 +93,19 @@ auto Find(const Table& table, const std::string& name) {
   });
 }
 
-// The options that make sense only with a database, and the rules between options.
+// The options that make sense only with a load into a database, and the rules between
+// options. Which database a load goes to (--database, else the settings') is known only
+// once the settings are read.
 std::string Inconsistency(const Options& o) {
-  if (!o.database && (o.user || o.passwordFile || o.lockWaitSeconds || o.changesPath || o.append || o.dryRun ||
-                      o.maxRemovals || o.allowOldRegister)) {
+  if (!o.Loads() && (o.user || o.passwordFile || o.lockWaitSeconds || o.changesPath || o.dryRun || o.maxRemovals ||
+                     o.allowOldRegister)) {
     return _(
-        "--user, --password-file, --wait, --append, --dry-run, --max-removals, --allow-old-register and --changes "
-        "need --database");
-  }
-  if (o.replace && !o.database) {
-    return _(
-        "--replace needs --database: only a load that reads MEDICOS can reconcile it (a script that empties the "
-        "table doubles it or leaves it half replaced wherever a statement fails)");
+        "--user, --password-file, --wait, --dry-run, --max-removals, --allow-old-register and --changes need a load "
+        "into a database: --database, --replace or --append");
   }
   if (o.replace && o.append) return _("--replace and --append cannot go together");
-  if ((o.maxRemovals || o.allowOldRegister) && !o.replace)
-    return _("--max-removals and --allow-old-register need --replace");
+  if ((o.dryRun || o.maxRemovals || o.allowOldRegister) && !o.replace)
+    return _("--dry-run, --max-removals and --allow-old-register need --replace");
   return {};
 }
 

@@ -12,7 +12,8 @@ namespace cli {
 struct Options {
   std::string registerPath;  // empty: standard input
   std::optional<std::string> scriptPath;
-  // Loading straight into a Firebird database instead of (or, with -o, besides) the script.
+  // Loading straight into a Firebird database instead of (or, with -o, besides) the
+  // script; without it, --replace and --append load into the database the settings name.
   std::optional<std::string> database;
   std::optional<std::string> user;
   std::optional<std::string> passwordFile;
@@ -28,6 +29,10 @@ struct Options {
   bool quiet = false;
   bool help = false;
   bool version = false;
+
+  // Whether the doctors go into a database (the one named, else the settings'), rather
+  // than into the load script alone.
+  bool Loads() const { return database.has_value() || replace || append; }
 };
 
 struct ParseResult {

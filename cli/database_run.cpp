@@ -8,6 +8,7 @@
 #include "cli/runs.h"
 #include "loading/register_load.h"
 #include "platform/file_error.h"
+#include "platform/settings.h"
 #include "platform/stops.h"
 
 namespace cli {
@@ -48,13 +49,16 @@ std::string EnvironmentOrEmpty(const char* name) {
   return value != nullptr ? value : "";
 }
 
-loading::LoadRequest RequestOf(const Options& options) {
+// The load the user asked for: the options, and where they are silent the settings that
+// name the clinic's database, then Firebird's own variables.
+loading::LoadRequest RequestOf(const Options& options, const platform::DatabaseSettings& saved) {
   loading::LoadRequest request;
   request.registerPath = options.registerPath;
   database::LoadSettings& settings = request.database;
-  settings.database = *options.database;
-  settings.user = options.user.value_or(EnvironmentOrEmpty("ISC_USER"));
-  settings.lockWaitSeconds = options.lockWaitSeconds.value_or(settings.lockWaitSeconds);
+  settings.database = options.database.value_or(saved.name.value_or(""));
+  settings.trusted = !options.database && !options.user && saved.trusted;
+  settings.user = options.user.value_or(saved.user.value_or(EnvironmentOrEmpty("ISC_USER")));
+  settings.lockWaitSeconds = options.lockWaitSeconds.value_or(saved.waitSeconds.value_or(settings.lockWaitSeconds));
   settings.mode = ModeOf(options);
   if (options.maxRemovals) settings.maxLeaving = *options.maxRemovals;
   request.preview = options.dryRun;
@@ -65,9 +69,19 @@ loading::LoadRequest RequestOf(const Options& options) {
   return request;
 }
 
-messages::LoadContext ContextOf(const database::LoadSettings& settings) {
-  return {settings.database, settings.user, settings.password.has_value(),
-          settings.trusted,  settings.mode, settings.lockWaitSeconds};
+messages::LoadContext ContextOf(const database::LoadSettings& settings,
+                                const std::optional<DatabasePassword>& password) {
+  messages::LoadContext context;
+  context.database = settings.database;
+  context.user = settings.user;
+  context.passwordGiven = password.has_value();
+  context.passwordStored = password && password->stored;
+  context.passwordStartsWithMark = password && password->startsWithMark;
+  context.passwordEndsWithBlanks = password && password->endsWithBlanks;
+  context.trusted = settings.trusted;
+  context.mode = settings.mode;
+  context.lockWaitSeconds = settings.lockWaitSeconds;
+  return context;
 }
 
 // How a load that did not go in ends: stopped by the user or the system while the
@@ -101,13 +115,27 @@ int Reported(const loading::LoadReport& report, const messages::LoadContext& con
 }  // namespace
 
 int RunIntoDatabase(const Options& options, TerminalServices& services) {
-  loading::LoadRequest request = RequestOf(options);
+  platform::DatabaseSettings saved;
   try {
-    request.database.password = DatabasePassword(options, request.database.user);
+    saved = platform::ReadDatabaseSettings();
+  } catch (const platform::SettingsError& failure) {
+    services.Say(messages::SettingsRefused(failure));
+    return ExitRunFailure;
+  }
+  loading::LoadRequest request = RequestOf(options, saved);
+  if (request.database.database.empty()) {
+    services.Say(messages::UsageError(messages::NoDatabaseNamed(platform::SettingsFiles())));
+    return ExitUsage;
+  }
+  std::optional<DatabasePassword> password;
+  try {
+    if (!request.database.trusted)
+      password = ReadDatabasePassword(options, request.database.database, request.database.user);
   } catch (const PasswordUnavailable&) {
     return ExitRunFailure;
   }
-  const messages::LoadContext context = ContextOf(request.database);
+  if (password) request.database.password = &password->secret;
+  const messages::LoadContext context = ContextOf(request.database, password);
   platform::SetStopNotice(messages::LoadStopped() + "\n");
   TerminalLoadWatch watch;
   try {

@@ -36,5 +36,5 @@ int main(int argc, char** argv) {
     return cli::ExitDone;
   }
   cli::TerminalServices services(options.quiet);
-  return options.database ? cli::RunIntoDatabase(options, services) : cli::RunToScript(options, services);
+  return options.Loads() ? cli::RunIntoDatabase(options, services) : cli::RunToScript(options, services);
 }

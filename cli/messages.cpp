@@ -49,6 +49,23 @@ std::string ValueTooLong(const database::LoadError& failure) {
                 {failure.Column(), size, std::to_string(failure.RegisterLine()), Value(failure.Crm()), length});
 }
 
+// What may be wrong with a refused password that the program can see: an editor's
+// byte-order mark or blanks at the end of the password file's line, or a stored one.
+std::string PasswordHint(const LoadContext& context) {
+  std::string hint;
+  if (context.passwordStartsWithMark)
+    hint +=
+        _("; the password file's line begins with a byte-order mark (an editor's, unseen), which was sent as "
+          "part of the password: save the file without it");
+  if (context.passwordEndsWithBlanks)
+    hint +=
+        _("; the password file's line ends in spaces or tabs, which were sent as part of the password: remove "
+          "them if they are not the password's");
+  if (context.passwordStored)
+    hint += _("; the password came from this computer's store of passwords, where the window keeps it");
+  return hint;
+}
+
 // What failed, in words a user can act on.
 std::string WhatFailed(const database::LoadError& failure, const LoadContext& context) {
   const std::string& detail = failure.FirebirdMessage();
@@ -74,7 +91,8 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
       }
       return Filled(_("cannot connect to the database %s: the user %s and that password were not accepted "
                       "(a wrong password and an unknown user read alike)"),
-                    {database, context.user.empty() ? _("given") : context.user});
+                    {database, context.user.empty() ? _("given") : context.user}) +
+             PasswordHint(context);
     case LoadFailure::DatabaseNameUntranslatable:
       return Filled(_("cannot connect to the database %s: Firebird cannot take its name's accented characters in "
                       "this system's language settings: run the program with a UTF-8 locale (LANG=pt_BR.UTF-8), "
@@ -158,13 +176,6 @@ std::string LookAndAdvice(migration::RegisterLook look, database::LoadMode mode)
   return "";
 }
 
-// What a failure is about, as the terminal shows it.
-std::string SubjectOf(const platform::FileError& failure) {
-  if (failure.Subject() == platform::StandardInputName) return _("standard input");
-  if (failure.Subject() == "standard output") return _("standard output");
-  return Shown(failure.Subject());
-}
-
 }  // namespace
 
 std::string Filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
@@ -182,6 +193,41 @@ std::string Filled(std::string_view pattern, std::initializer_list<std::string_v
 }
 
 std::string UsageError(const std::string& error) { return WithProgram(error) + "\n" + Help(); }
+
+std::string SettingsRefused(const platform::SettingsError& failure) {
+  using Problem = platform::SettingsError::Problem;
+  const std::string file = Shown(failure.file), line = std::to_string(failure.line);
+  switch (failure.problem) {
+    case Problem::Unreadable:
+      return WithProgram(file + ": " + platform::WithClosingFullStop(FileErrorText(failure.errorCode)));
+    case Problem::TooLarge:
+      return WithProgram(Filled(_("%s: the settings file is larger than %s bytes: it is not the program's settings"),
+                                {file, std::to_string(platform::MaxSettingsFileSize)}));
+    case Problem::NotText:
+      return WithProgram(Filled(_("%s: the settings file is not text (UTF-8, or UTF-16 with its mark)"), {file}));
+    case Problem::NotAKeyAndValue:
+      return WithProgram(Filled(_("%s, line %s: \"%s\" is not a setting (name = value)"), {file, line, failure.key}));
+    case Problem::NotSeconds:
+      return WithProgram(
+          Filled(_("%s, line %s: %s takes a number of seconds from 0 to %s, not \"%s\""),
+                 {file, line, failure.key, std::to_string(platform::MaxSettingsWaitSeconds), failure.value}));
+    case Problem::NotTrueOrFalse:
+      return WithProgram(
+          Filled(_("%s, line %s: %s takes true or false, not \"%s\""), {file, line, failure.key, failure.value}));
+    case Problem::NotInCodePage:
+      return WithProgram(
+          Filled(_("%s, line %s: %s holds characters this computer's code page lacks"), {file, line, failure.key}));
+  }
+  return WithProgram(file);
+}
+
+std::string NoDatabaseNamed(const std::vector<std::string>& settingsFiles) {
+  std::string files;
+  for (const std::string& file : settingsFiles) files += (files.empty() ? "" : ", ") + Shown(file);
+  return Filled(_("a load needs a database: name it with --database, or once for this computer as name = ... in "
+                  "the [database] section of %s"),
+                {files});
+}
 
 std::string Help() {
   // One text an option, so that a change to one option leaves the others' translations be.
@@ -246,27 +292,17 @@ std::string Help() {
 
 std::string FileFailed(const platform::FileError& failure, bool inTheScriptsFolder) {
   std::string text = std::string(Program);
-  if (!failure.Subject().empty()) text += SubjectOf(failure) + ": ";
-  if (failure.Line() > 0) {
-    return text +
-           Filled(_("line %s holds a character that Windows-1252 lacks (%s): the register was saved as "
-                    "UTF-8; save it again as Windows-1252 (ANSI), or take the council's file as it came"),
-                  {std::to_string(failure.Line()), failure.Character()}) +
-           ".";
-  }
+  if (!failure.Subject().empty()) text += platform::FailureSubject(failure) + ": ";
+  const std::string advice = platform::FailureAdvice(failure, inTheScriptsFolder);
+  // A character the code page lacks, or an archive that cannot give its register: the
+  // advice says all.
+  if (failure.Line() > 0 || failure.Problem() != platform::ArchiveProblem::None)
+    return platform::WithClosingFullStop(text + advice);
   text += FileErrorText(failure.Code());
   if (!failure.InTheWay().empty()) text += ": " + Shown(failure.InTheWay());
   if (!failure.Owner().empty()) text += " " + platform::LeftByText(failure.Owner());
   text = platform::WithClosingFullStop(text);
-  if (inTheScriptsFolder && failure.Code() == platform::code::PathNotFound && failure.InTheWay().empty()) {
-    const std::string folder = std::filesystem::path(failure.Subject()).parent_path().string();
-    if (!folder.empty()) {
-      text += " " + Filled(_("The folder %s must exist, and the program does not make it: make it once with "
-                             "mkdir \"%s\"."),
-                           {Shown(folder), Shown(folder)});
-    }
-  }
-  return text;
+  return advice.empty() ? text : text + " " + advice;
 }
 
 std::string OutOfMemory() { return WithProgram(_("Out of memory.")); }

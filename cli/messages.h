@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/load_error.h"
 #include "database/medicos_load.h"
@@ -11,6 +12,7 @@
 #include "migration/migration_run.h"
 #include "migration/register_look.h"
 #include "platform/file_error.h"
+#include "platform/settings.h"
 #include "platform/translation.h"
 
 // The texts the command-line program writes of its own, in one place each, and in the
@@ -39,10 +41,18 @@ struct LoadContext {
   std::string database;  // as the user named it, in the system's file-name encoding
   std::string user;
   bool passwordGiven = false;
+  bool passwordStored = false;          // the system's store of passwords gave it
+  bool passwordStartsWithMark = false;  // the password file's line begins with UTF-8's byte-order mark
+  bool passwordEndsWithBlanks = false;  // the password file's line ends in spaces or tabs
   bool trusted = false;
   database::LoadMode mode = database::LoadMode::IntoEmptyTable;
   int lockWaitSeconds = 30;
 };
+
+// A settings file that cannot be taken: the file, the line and the key, and what is wrong.
+std::string SettingsRefused(const platform::SettingsError& failure);
+// A load with no database named, on the command line or in the settings.
+std::string NoDatabaseNamed(const std::vector<std::string>& settingsFiles);
 
 // What failed in a load, with Firebird's own words, and that nothing was loaded.
 std::string LoadFailed(const database::LoadError& failure, const LoadContext& context);

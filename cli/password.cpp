@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/messages.h"
+#include "platform/credential_store.h"
 #include "platform/file_error.h"
 #include "platform/secret_file.h"
 
@@ -33,7 +34,8 @@ std::optional<DatabasePassword> Held(std::optional<platform::Secret>&& secret) {
 
 }  // namespace
 
-std::optional<DatabasePassword> ReadDatabasePassword(const Options& options, const std::string& user) {
+std::optional<DatabasePassword> ReadDatabasePassword(const Options& options, const std::string& database,
+                                                     const std::string& user) {
   platform::KeepSecretsOutOfCoreDumps();
   // ISC_PASSWORD leaves the environment even when the file's password is used: nothing
   // here needs it there, and the environment is never wiped later.
@@ -41,6 +43,11 @@ std::optional<DatabasePassword> ReadDatabasePassword(const Options& options, con
   if (options.passwordFile) return FromFile(*options.passwordFile);
   // An empty ISC_PASSWORD is none, as Firebird's tools take it.
   if (variable && !variable->View().empty()) return Held(std::move(variable));
+  if (std::optional<platform::Secret> stored = platform::StoredPassword(database, user)) {
+    std::optional<DatabasePassword> password = Held(std::move(stored));
+    password->stored = true;
+    return password;
+  }
   return Held(platform::AskWithoutEcho(messages::PasswordPrompt(user), PasswordLineLimit));
 }
 

@@ -21,17 +21,22 @@ struct DatabasePassword {
   bool startsWithMark = false;
   // The password file's line ends in spaces or tabs; they are part of the password sent.
   bool endsWithBlanks = false;
+  // It is the one the system's store kept.
+  bool stored = false;
 };
 
 // The database password: the first line of --password-file, else ISC_PASSWORD as
-// Firebird's tools take it (taken out of the environment whichever is used), else asked
-// for on a terminal; never from the command line, where other users can see it.
+// Firebird's tools take it (taken out of the environment whichever is used), else the one
+// the system's store of passwords keeps for `database` and `user` (the window's
+// "Lembrar neste computador"), else asked for on a terminal; never from the command line,
+// where other users can see it.
 // Nothing when none is given. From the first call on the process makes no core dump
 // (platform::KeepSecretsOutOfCoreDumps). A password file that cannot be read, or whose
 // first line is longer than a password, ends the program: the failure is said on
 // standard error and PasswordUnavailable raised. A file others may read or change draws
 // a warning, and is used.
-std::optional<DatabasePassword> ReadDatabasePassword(const Options& options, const std::string& user);
+std::optional<DatabasePassword> ReadDatabasePassword(const Options& options, const std::string& database,
+                                                     const std::string& user);
 
 struct PasswordUnavailable {};
 

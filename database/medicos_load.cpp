@@ -24,9 +24,18 @@ using detail::WaitBudget;
 // The longest user name or password a connection's parameter block carries.
 constexpr std::size_t CredentialLimit = 255;
 
-// The parameter block of a connection: who connects, and the character set.
+// The parameter block of a connection: who connects, and the character set. It holds the
+// password, so it is wiped as soon as the connection is made, and made in one piece of
+// memory (reserved at once), so that no copy of it is left behind by its growing.
+struct WipedParameters {
+  std::string bytes;
+  ~WipedParameters() { platform::WipeMemory(bytes.data(), bytes.size()); }
+};
+
 std::string ConnectionParameters(const LoadSettings& settings) {
-  std::string parameters(1, static_cast<char>(isc_dpb_version1));
+  std::string parameters;
+  parameters.reserve(4 * (CredentialLimit + 2) + 32);
+  parameters += static_cast<char>(isc_dpb_version1);
   auto add = [&parameters](char tag, std::string_view value) {
     if (value.size() > CredentialLimit) throw LoadError::CredentialTooLong(CredentialLimit);
     parameters += tag;
@@ -38,7 +47,7 @@ std::string ConnectionParameters(const LoadSettings& settings) {
     parameters += static_cast<char>(0);
   } else {
     if (!settings.user.empty()) add(isc_dpb_user_name, settings.user);
-    if (settings.password) add(isc_dpb_password, *settings.password);
+    if (settings.password != nullptr) add(isc_dpb_password, settings.password->View());
   }
   add(isc_dpb_lc_ctype, "WIN1252");
   // The database's name is given in UTF-8 (see Session), whatever the connection's
@@ -126,11 +135,12 @@ struct MedicosLoad::Session {
   std::optional<BlockWriter> inserter;
 
   Session(const LoadSettings& loadSettings, ChangeObserver* observer)
-      : connection(platform::Utf8FromFileName(loadSettings.database), ConnectionParameters(loadSettings)),
+      : connection(platform::Utf8FromFileName(loadSettings.database),
+                   WipedParameters{ConnectionParameters(loadSettings)}.bytes),
         settings(loadSettings),
         changes(observer),
         budget(loadSettings.lockWaitSeconds) {
-    settings.password.reset();  // the connection no longer needs it
+    settings.password = nullptr;  // the connection no longer needs it
   }
 
   // Starts the transaction that reserves MEDICOS, asking again while another program

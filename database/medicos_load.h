@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "database/load_error.h"
+#include "platform/secret.h"
 #include "schema/medicos_row.h"
 
 // Loading the active doctors straight into the MEDICOS table of the clinic's Firebird
@@ -38,9 +39,11 @@ struct LoadSettings {
   // As Firebird's tools take it: a file path for a local database, host:path,
   // host/port:path, inet://host:port/path.
   std::string database;
-  std::string user;                     // empty: none given
-  std::optional<std::string> password;  // none given; an empty one is a password too
-  bool trusted = false;                 // Windows authentication: neither user nor password is sent
+  std::string user;  // empty: none given
+  // The caller's, for as long as the load connects; none given: nullptr (an empty one is
+  // a password too). The load keeps no copy of it once connected.
+  const platform::Secret* password = nullptr;
+  bool trusted = false;  // Windows authentication: neither user nor password is sent
   // How long the whole load may wait for other programs that hold MEDICOS or its rows
   // before it gives up; 0: not at all.
   int lockWaitSeconds = 30;

@@ -34,13 +34,6 @@ class RegisterDigest : public platform::ByteWatcher {
   std::uint64_t size_ = 0;
 };
 
-// A file given by mistake never reaches the table: its first bytes are looked at before
-// its first doctor is read.
-void RefuseWhatIsNotARegister(RegisterFileReader& registerFile) {
-  if (const RegisterLook look = LookOfFirstBytes(registerFile.Ahead()); look != RegisterLook::Register)
-    throw RegisterRefused{look};
-}
-
 }  // namespace
 
 std::string CompletionMessage::Text() const {
@@ -76,10 +69,12 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
   registerFile.Open(inputPath);
   DoctorLoad* const load = outputs.load;
   std::optional<RegisterDigest> digest;
+  // A file given by mistake never reaches the table: its kind is told from its first
+  // read, and the load begins at its first active doctor, which only a register has.
+  std::optional<RegisterLookout> lookout;
   if (load) {
     registerFile.Watch(&digest.emplace());
-    RefuseWhatIsNotARegister(registerFile);
-    load->Begin();
+    if (lookout.emplace(registerFile.Ahead()).Decided()) throw RegisterRefused{lookout->Look()};
   }
   services.ClearProgressList();
 
@@ -92,7 +87,12 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
   while (!registerFile.AtEnd()) {
     const DoctorRecord record = registerFile.ReadRecord();
     ++line;
+    if (lookout) lookout->See(record);
     if (record.Status != ActiveStatus) continue;
+    if (lookout) {
+      load->Begin();
+      lookout.reset();
+    }
     const std::string_view name = NormaliseDoctorName(record.Name, nameBuffer);
     ++counter;
     if (showsProgress) services.AppendToProgressList(progressLine.Build(counter, record.Crm, name));
@@ -100,8 +100,8 @@ void MigrationRun(const std::string& inputPath, RunServices& services, const Run
       script.Commit(detail::PutStatementLine(record.Crm, name, script.Reserve(detail::StatementLineRoom)));
     if (load) load->Add(line, {values.Crm(record.Crm), values.Name(name)});
   }
+  if (lookout) throw RegisterRefused{lookout->Look()};  // no active doctor
   if (load && registerFile.LastLineCutShort()) throw RegisterRefused{RegisterLook::Register, line};
-  if (load && counter == 0) throw RegisterRefused{RegisterLook::NoActiveDoctor};
   if (writesScript) script.Write(CommitLine);
   registerFile.Close();
   if (writesScript) script.Close();

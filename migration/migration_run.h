@@ -66,9 +66,8 @@ struct RegisterFacts {
 class DoctorLoad {
  public:
   virtual ~DoctorLoad() = default;
-  // Once the register has been looked at and found to be one, before its first doctor
-  // is read: a load connects here, so that a file given by mistake never reaches the
-  // database.
+  // At the register's first active doctor, before it is added: a load connects here, so
+  // that a file given by mistake (which has none) never reaches the database.
   virtual void Begin() {}
   // The doctor read on line `registerLine` of the register (the first line is 1), with
   // the values the script's statement carries: the register number and the normalised

@@ -30,7 +30,7 @@ DoctorRecord SplitRegisterLine(std::string_view line) {
 // A register that an editor saved as UTF-8 reads as the council's Windows-1252 file would.
 void RegisterFileReader::Open(const std::string& path) {
   file_.Open(path);
-  file_.ReadUtf8AsWindows1252();
+  file_.ReadAsRegister();
   lastLineEnded_ = true;
   lastLineTabs_ = mostTabsBefore_ = 0;
 }

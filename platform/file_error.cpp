@@ -1,42 +1,62 @@
 #include "platform/file_error.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/code_page.h"
 
 #include "platform/translation.h"
 
 namespace platform {
 
-// The desktops' own texts; a program that loaded a catalogue reads them in the user's
-// language, the window (which loads none) as the desktops give them.
-std::string FileErrorText(int errorCode) {
+namespace {
+
+// `pattern` with each %s replaced by the next of `values`.
+std::string Filled(std::string pattern, std::initializer_list<std::string_view> values) {
+  std::size_t at = 0;
+  for (const std::string_view value : values) {
+    at = pattern.find("%s", at);
+    if (at == std::string::npos) break;
+    pattern.replace(at, 2, value);
+    at += value.size();
+  }
+  return pattern;
+}
+
+// The text of an error code as the desktops give it, English, with %s for the code.
+const char* EnglishTextOf(int errorCode) {
   switch (errorCode) {
-    case code::FileNotFound: return Translated("File not found");
-    case code::PathNotFound: return Translated("Invalid filename");
-    case code::TooManyOpenFiles: return Translated("Too many open files");
-    case code::AccessDenied: return Translated("File access denied");
-    default: {
-      std::string text = Translated("I/O error %s");
-      const std::size_t at = text.find("%s");
-      if (at != std::string::npos) text.replace(at, 2, std::to_string(errorCode));
-      return text;
-    }
+    case code::FileNotFound: return TranslatableText("File not found");
+    case code::PathNotFound: return TranslatableText("Invalid filename");
+    case code::TooManyOpenFiles: return TranslatableText("Too many open files");
+    case code::AccessDenied: return TranslatableText("File access denied");
+    default: return TranslatableText("I/O error %s");
   }
 }
 
-std::string LeftByText(const std::string& ownerName) {
-  std::string text = Translated("(left by the user %s: %s or an administrator must remove it)");
-  for (std::size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + ownerName.size()))
-    text.replace(at, 2, ownerName);
-  return text;
+constexpr const char* LeftByEnglish = TranslatableText("(left by the user %s: %s or an administrator must remove it)");
+
+}  // namespace
+
+std::string FileErrorText(int errorCode) {
+  return Filled(Translated(EnglishTextOf(errorCode)), {std::to_string(errorCode)});
 }
 
-FileError::FileError(int errorCode) : std::runtime_error(FileErrorText(errorCode)), errorCode_(errorCode) {}
+std::string FileErrorFormText(int errorCode) { return Filled(EnglishTextOf(errorCode), {std::to_string(errorCode)}); }
+
+std::string LeftByText(const std::string& ownerName) {
+  return Filled(Translated(LeftByEnglish), {ownerName, ownerName});
+}
+
+FileError::FileError(int errorCode) : std::runtime_error(FileErrorFormText(errorCode)), errorCode_(errorCode) {}
 
 FileError::FileError(int errorCode, const std::string& fileName)
-    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName), errorCode_(errorCode), inTheWay_(fileName) {}
+    : std::runtime_error(FileErrorFormText(errorCode) + ": " + fileName), errorCode_(errorCode), inTheWay_(fileName) {}
 
 FileError::FileError(int errorCode, const std::string& fileName, const std::string& ownerName)
-    : std::runtime_error(FileErrorText(errorCode) + ": " + fileName + " " + LeftByText(ownerName)),
+    : std::runtime_error(FileErrorFormText(errorCode) + ": " + fileName + " " +
+                         Filled(LeftByEnglish, {ownerName, ownerName})),
       errorCode_(errorCode),
       inTheWay_(fileName),
       owner_(ownerName) {}
@@ -110,12 +130,103 @@ FileError FileError::Archive(ArchiveProblem problem, std::vector<std::string> en
   return failure;
 }
 
+FileError FileError::OwnFileInUse() {
+  FileError failure(code::SharingViolation);
+  failure.ownFile_ = true;
+  return failure;
+}
+
 void ThrowFileError(int errorCode) { throw FileError(errorCode); }
 
 void ThrowFileError(int errorCode, const std::string& fileName) { throw FileError(errorCode, fileName); }
 
 void ThrowFileError(int errorCode, const std::string& fileName, const std::string& ownerName) {
   throw FileError(errorCode, fileName, ownerName);
+}
+
+std::string FailureSubject(const FileError& failure) {
+  if (failure.Subject() == StandardInputName) return Translated("standard input");
+  if (failure.Subject() == "standard output") return Translated("standard output");
+  return Utf8FromFileName(failure.Subject());
+}
+
+namespace {
+
+// "A, B and 3 more".
+std::string Entries(const FileError& failure) {
+  std::string list;
+  for (const std::string& entry : failure.ArchiveEntries()) list += (list.empty() ? "" : ", ") + entry;
+  const std::uint64_t more = failure.ArchiveEntryCount() - failure.ArchiveEntries().size();
+  if (more > 0) list += " " + Filled(Translated("and %s more"), {std::to_string(more)});
+  return list;
+}
+
+std::string FirstEntry(const FileError& failure) {
+  return failure.ArchiveEntries().empty() ? std::string() : failure.ArchiveEntries().front();
+}
+
+std::string ArchiveAdvice(const FileError& failure) {
+  switch (failure.Problem()) {
+    case ArchiveProblem::None: break;
+    case ArchiveProblem::ThroughPipe:
+      return Translated("a ZIP archive cannot be read through a pipe: name its file instead");
+    case ArchiveProblem::Document:
+      return Translated(
+          "this is an office document (Word or Excel), not the council's register: use the file the council "
+          "publishes");
+    case ArchiveProblem::WithoutText:
+      return Filled(Translated("the archive holds neither MEDICOS.TXT nor another text file (it holds %s): it is "
+                               "not the council's download; download the register again"),
+                    {Entries(failure)});
+    case ArchiveProblem::SeveralRegisters:
+      return Filled(Translated("the archive holds more than one file that could be the register (%s): unpack the "
+                               "right one and name it"),
+                    {Entries(failure)});
+    case ArchiveProblem::Encrypted:
+      return Filled(Translated("%s in the archive is protected by a password: download the council's register "
+                               "again, or unpack it yourself and name it"),
+                    {FirstEntry(failure)});
+    case ArchiveProblem::MethodUnsupported:
+      return Filled(Translated("%s in the archive is compressed in a way this program does not read (method %s): "
+                               "unpack it with another program and name it"),
+                    {FirstEntry(failure), std::to_string(failure.ArchiveMethod())});
+    case ArchiveProblem::Damaged:
+      return Translated(
+          "the archive is damaged (what it holds does not match what it says of it): download the "
+          "council's register again");
+    case ArchiveProblem::Cut:
+      return Translated("the archive ends before its end: the download was cut short; download it again");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string FailureAdvice(const FileError& failure, bool folderMustExist) {
+  if (failure.Problem() != ArchiveProblem::None) return ArchiveAdvice(failure);
+  if (failure.Line() > 0) {
+    return Filled(Translated("line %s holds a character that Windows-1252 lacks (%s): the register was saved as "
+                             "%s; save it again as Windows-1252 (ANSI), or take the council's file as it came"),
+                  {std::to_string(failure.Line()), failure.Character(),
+                   failure.Encoding().empty() ? std::string("UTF-8") : failure.Encoding()});
+  }
+  const bool named = !failure.Subject().empty() && failure.InTheWay().empty();
+  if (failure.Code() == code::PathNotFound && folderMustExist && named) {
+    const std::size_t end = failure.Subject().find_last_of("/\\");
+    if (end != std::string::npos && end > 0) {
+      const std::string folder = Utf8FromFileName(failure.Subject().substr(0, end));
+      return Filled(Translated("The folder %s must exist, and the program does not make it: make it once with "
+                               "mkdir \"%s\"."),
+                    {folder, folder});
+    }
+  }
+  if (failure.IsOwnFileInUse())
+    return Translated(
+        "It is a file this run writes (the script, or the file beside it that collects the new "
+        "script): name the council's register instead.");
+  if (failure.Code() == code::SharingViolation && named)
+    return Translated("Another program is using the file: close it there, or wait for it to finish, and try again.");
+  return {};
 }
 
 std::string WithClosingFullStop(std::string text) {

@@ -49,8 +49,12 @@ enum class ArchiveProblem {
 };
 
 // The text the user reads for an error code: "File not found", "Invalid filename",
-// "Too many open files", "File access denied", otherwise "I/O error N".
+// "Too many open files", "File access denied", otherwise "I/O error N"; in the user's
+// language where the program loaded a catalogue.
 std::string FileErrorText(int errorCode);
+// The same, always as the clinic's desktops give it (English): the form's own text, which
+// the window's error box shows first, and what() of a FileError.
+std::string FileErrorFormText(int errorCode);
 // Who must remove a file another user left in the way: "(left by the user bob: bob or an
 // administrator must remove it)".
 std::string LeftByText(const std::string& ownerName);
@@ -94,6 +98,10 @@ class FileError : public std::runtime_error {
   std::uint64_t ArchiveEntryCount() const noexcept { return entryCount_; }
   unsigned ArchiveMethod() const noexcept { return method_; }
   static constexpr std::size_t MostEntriesNamed = 10;
+  // A file the run is writing, named as the one it reads (the script or its replacement
+  // given as the register): "I/O error 32", as the desktops say of a file in use.
+  static FileError OwnFileInUse();
+  bool IsOwnFileInUse() const noexcept { return ownFile_; }
   // Names the file the failure is about, unless a file was named already.
   void About(const std::string& subject) {
     if (subject_.empty()) subject_ = subject;
@@ -111,6 +119,7 @@ class FileError : public std::runtime_error {
   std::vector<std::string> entries_;
   std::uint64_t entryCount_ = 0;
   unsigned method_ = 0;
+  bool ownFile_ = false;
 };
 
 // How a failure of the standard input names it.
@@ -123,5 +132,14 @@ inline constexpr const char* StandardInputName = "standard input";
 // The failure's text as the error display shows it: a full stop is added when the
 // text's last character sorts after the full stop ("File not found.", "I/O error 32.").
 std::string WithClosingFullStop(std::string text);
+
+// The file a failure is about as a person reads it (UTF-8): its name, or "standard input".
+std::string FailureSubject(const FileError& failure);
+// What to do about a failure, in the user's language (UTF-8), where its text alone does
+// not say: what is wrong with the council's archive, a character the code page lacks, the
+// folder to make (`folderMustExist`: a file whose folder the program never makes, as the
+// script's), another program that holds the file. Empty when there is nothing to add.
+// The command line says it after the failure; the window in the lines below the form's text.
+std::string FailureAdvice(const FileError& failure, bool folderMustExist);
 
 }  // namespace platform

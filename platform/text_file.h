@@ -10,8 +10,9 @@
 #include "platform/detail/native_file.h"
 
 namespace platform::detail {
-class Utf8ToWindows1252;
-}
+class ToWindows1252;
+class ZipEntryReading;
+}  // namespace platform::detail
 
 namespace platform {
 
@@ -37,11 +38,15 @@ class InputTextFile {
 
   // Opens an existing file; an empty path is the process's standard input.
   void Open(const std::string& path);
-  // From the first read on, a file saved as UTF-8 (a byte-order mark, or a first read of
-  // valid UTF-8 holding a character of more than one byte) is read as the Windows-1252
-  // bytes of its characters, without its mark; a character Windows-1252 lacks fails with
-  // code 1113, naming its line. Other files are read as they are.
-  void ReadUtf8AsWindows1252() { utf8_ = Utf8::Undecided; }
+  // From the first read on, the register's bytes as the council's Windows-1252 file holds
+  // them. A ZIP archive (the council's download) is read as its register's entry, straight
+  // from the archive on disk (a refusal raises FileError with its ArchiveProblem; through a
+  // pipe it is refused as ThroughPipe). A file, or that entry, saved as UTF-16 with its
+  // byte-order mark, or as UTF-8 (a byte-order mark, or a first read of valid UTF-8 holding a
+  // character of more than one byte), is read as the Windows-1252 bytes of its characters,
+  // without byte-order marks; a character Windows-1252 lacks fails with code 1113, naming
+  // its line. Other files are read as they are.
+  void ReadAsRegister() { reading_ = Reading::Undecided; }
   // The bytes read but not yet consumed, reading more when none are left;
   // empty only at the physical end of the file.
   std::string_view Buffered() {
@@ -61,8 +66,13 @@ class InputTextFile {
 
  private:
   void ReadMore();
-  void ReadUtf8();
-  void DecideUtf8(bool last);
+  std::size_t ReadSource(char* into, std::size_t size);
+  void ReadDecoded();
+  void DecideReading(bool last);
+  bool DecideFromStart(std::string_view bytes);
+  bool ReadAtLeast(std::size_t size, bool last);
+  void HoldBack(std::size_t from);
+  void OpenArchive();
 
   native::File file_ = 0;
   std::string name_;  // what a failure is about: the path, or the standard input
@@ -73,10 +83,12 @@ class InputTextFile {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   ByteWatcher* watcher_ = nullptr;
-  enum class Utf8 { AsItIs, Undecided, Converted } utf8_ = Utf8::AsItIs;
-  std::unique_ptr<detail::Utf8ToWindows1252> converter_;
+  enum class Reading { AsItIs, Undecided, Converted } reading_ = Reading::AsItIs;
+  bool startSeen_ = false;  // undecided: the first bytes were looked at for a mark or an archive
+  std::unique_ptr<detail::ZipEntryReading> archive_;  // the register's entry, for an archive
+  std::unique_ptr<detail::ToWindows1252> converter_;
   std::string heldBack_;           // undecided: the bytes from the first that is not ASCII
-  std::uint64_t bytesPassed_ = 0;  // undecided: the ASCII bytes passed as they are
+  std::uint64_t linesPassed_ = 0;  // undecided: the line breaks passed as they are
 };
 
 // A file written as bytes through a buffer. A file on disk is replaced whole or not at

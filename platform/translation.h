@@ -16,4 +16,8 @@ void UseTheUsersLanguage(const char* domain);
 // `english` in the user's language, or as it is when the catalogue has no translation.
 const char* Translated(const char* english);
 
+// Marks `english` as one of the catalogue's texts without translating it here: for a text
+// that is both shown as it is (the form's own) and looked up (gettext's gettext_noop).
+constexpr const char* TranslatableText(const char* english) { return english; }
+
 }  // namespace platform

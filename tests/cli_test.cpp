@@ -61,6 +61,14 @@ std::string Failed(const std::string& about, const std::string& text) {
   return "migrar-medicos: " + about + ": " + text + "\n";
 }
 
+// The advice the program adds to "I/O error 32.": another program holds the file, or the
+// register named is a file the run writes.
+const std::string InUse =
+    "I/O error 32. Another program is using the file: close it there, or wait for it to finish, and try again.";
+const std::string OwnFile =
+    "I/O error 32. It is a file this run writes (the script, or the file beside it that collects the new script): "
+    "name the council's register instead.";
+
 class CommandLineProgramTest : public ::testing::Test {
  protected:
   TempFolder folder;
@@ -131,7 +139,7 @@ TEST_F(CommandLineProgramTest, FailuresEndWithTheirTextAndExitOne) {
                                                    "with mkdir \"" +
                                                    noFolder + "\".")},
       {{"-o", scriptPath, folder.Path()}, "", Failed(folder.Path(), "File access denied.")},
-      {{"-o", scriptPath, scriptPath}, "", Failed(scriptPath, "I/O error 32.")},
+      {{"-o", scriptPath, scriptPath}, "", Failed(scriptPath, OwnFile)},
       {{"-o", scriptPath}, "-", Failed("standard input", "I/O error 6.")},
       {{"-o", scriptPath, std::string(300, 'x')}, "", Failed(std::string(300, 'x'), "Invalid filename.")},
   };
@@ -417,14 +425,14 @@ TEST_F(CommandLineProgramTest, TheScriptAsTheRegisterIsRefusedHoweverItIsNamed) 
   WriteFile(scriptPath, WorkedRegister());
   const Outcome throughInput = RunProgram({"-q", "-o", scriptPath, "-"}, scriptPath);
   EXPECT_EQ(throughInput.exitCode, 1);
-  EXPECT_EQ(throughInput.err, Failed("standard input", "I/O error 32."));
+  EXPECT_EQ(throughInput.err, Failed("standard input", OwnFile));
   EXPECT_EQ(ReadFile(scriptPath), WorkedRegister());
 
   const std::string replacementName = scriptPath + ".incompleto";
   WriteFile(replacementName, WorkedRegister());
   const Outcome byName = RunProgram({"-q", "-o", scriptPath, replacementName});
   EXPECT_EQ(byName.exitCode, 1);
-  EXPECT_EQ(byName.err, Failed(replacementName, "I/O error 32."));
+  EXPECT_EQ(byName.err, Failed(replacementName, OwnFile));
   EXPECT_EQ(ReadFile(replacementName), WorkedRegister());
 }
 
@@ -458,7 +466,7 @@ TEST_F(CommandLineProgramTest, TwoProgramsOnOneScriptNeverLeaveItHalfWritten) {
       const Outcome outcome = RunProgram({"-q", "-o", scriptPath, registerPath});
       if (outcome.exitCode == 0) {
         ++written;
-      } else if (outcome.exitCode == 1 && outcome.err == Failed(scriptPath, "I/O error 32.")) {
+      } else if (outcome.exitCode == 1 && outcome.err == Failed(scriptPath, InUse)) {
         ++refused;
       } else {
         ++wrong;

@@ -17,11 +17,16 @@ using database::MedicosLoad;
 using testing_support::FakeFirebird;
 using Row = FakeFirebird::Row;
 
+const platform::Secret& ThePassword() {
+  static const platform::Secret password = platform::Secret::CopyOf("secret");
+  return password;
+}
+
 database::LoadSettings Settings() {
   database::LoadSettings settings;
   settings.database = "drovante.fdb";
   settings.user = "SYSDBA";
-  settings.password = "secret";
+  settings.password = &ThePassword();
   return settings;
 }
 
@@ -427,12 +432,13 @@ TEST(MedicosLoadTest, TheTransactionReservesTheTableAndNeverWaitsInTheDatabase) 
 // neither user nor password.
 TEST(MedicosLoadTest, TheConnectionCarriesWhoConnects) {
   const std::string emptyPassword = {isc_dpb_password, 0};
-  for (const std::optional<std::string>& password : {std::optional<std::string>(""), std::optional<std::string>()}) {
+  const platform::Secret empty = platform::Secret::CopyOf("");
+  for (const platform::Secret* password : {&empty, static_cast<const platform::Secret*>(nullptr)}) {
     FakeFirebird fake;
     database::LoadSettings settings = Settings();
     settings.password = password;
     MedicosLoad load(settings);
-    EXPECT_EQ(fake.connectionParameters.find(emptyPassword) != std::string::npos, password.has_value());
+    EXPECT_EQ(fake.connectionParameters.find(emptyPassword) != std::string::npos, password != nullptr);
     EXPECT_NE(fake.connectionParameters.find("WIN1252"), std::string::npos);
   }
   FakeFirebird fake;

@@ -32,7 +32,8 @@ std::string PasswordOf(const std::optional<std::string>& passwordFile, const cha
     std::string said;
     testing_support::WithStandardInputFrom("/dev/null", [&] {
       try {
-        const std::optional<cli::DatabasePassword> password = cli::ReadDatabasePassword(options, "SYSDBA");
+        const std::optional<cli::DatabasePassword> password =
+            cli::ReadDatabasePassword(options, "drovante.fdb", "SYSDBA");
         said = password ? "[" + std::string(password->secret.View()) + "]" + (password->startsWithMark ? " mark" : "") +
                               (password->endsWithBlanks ? " blanks" : "")
                         : "none";

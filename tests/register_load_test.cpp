@@ -31,6 +31,7 @@ std::string RegisterOf(const std::vector<std::pair<std::string, std::string>>& d
 class RegisterLoadTest : public ::testing::Test {
  protected:
   TempFolder folder;
+  const platform::Secret password = platform::Secret::CopyOf("secret");
   testing_support::RecordingServices services;
   loading::LoadWatch watch;
 
@@ -40,7 +41,7 @@ class RegisterLoadTest : public ::testing::Test {
     request.registerPath = folder.File(name);
     request.database.database = "drovante.fdb";
     request.database.user = "SYSDBA";
-    request.database.password = "secret";
+    request.database.password = &password;
     request.database.mode = database::LoadMode::Replace;
     request.database.lockWaitSeconds = 0;
     request.changesPath = folder.File("mudancas.txt");

@@ -114,7 +114,8 @@ TEST_F(ZipCommandLineTest, AnArchiveThroughAPipeIsRefused) {
   const Outcome outcome =
       RunCommand("/bin/sh", {"-c", "cat \"$1\" | \"$2\" -q -o \"$3\"", "sh", archivePath, MIGRAR_CLI, scriptPath});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.err, "migrar-medicos: standard input: I/O error 132.\n");
+  EXPECT_EQ(outcome.err,
+            "migrar-medicos: standard input: a ZIP archive cannot be read through a pipe: name its file instead.\n");
   EXPECT_EQ(ReadFile(scriptPath), "earlier");
 }
 

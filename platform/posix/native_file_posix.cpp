@@ -127,9 +127,7 @@ void RefuseIfBeingReplaced(int fd) {
   if (Os().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
   const Identity identity = IdentityOf(status);
   for (const UnderWay& slot : underWay) {
-    if (slot.taken && (slot.original == identity || slot.collector == identity)) {
-      ThrowFileError(code::SharingViolation);
-    }
+    if (slot.taken && (slot.original == identity || slot.collector == identity)) throw FileError::OwnFileInUse();
   }
 }
 
@@ -579,13 +577,14 @@ void AbandonReplacementsNow() noexcept {
 File OpenForReading(const std::string& path) {
   const int fd = OpenOrThrow(path, O_RDONLY);
   if (IsFolder(fd)) CloseAndThrow(fd, code::AccessDenied);
-  if (!TakeSharingLock(fd, F_RDLCK)) CloseAndThrow(fd, code::SharingViolation);
   try {
+    // A file this run is replacing is its own, whose lock would refuse the reading too.
     RefuseIfBeingReplaced(fd);
   } catch (...) {
     Os().close(fd);
     throw;
   }
+  if (!TakeSharingLock(fd, F_RDLCK)) CloseAndThrow(fd, code::SharingViolation);
   return fd;
 }
 

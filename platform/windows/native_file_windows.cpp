@@ -96,9 +96,7 @@ void RefuseIfBeingReplaced(HANDLE file) {
   if (GetFileType(file) != FILE_TYPE_DISK || !IdentityOf(file, identity)) return;
   UnderWayGuard guard;
   for (const UnderWay& slot : underWay) {
-    if (slot.taken && (slot.original == identity || slot.collector == identity)) {
-      ThrowFileError(code::SharingViolation);
-    }
+    if (slot.taken && (slot.original == identity || slot.collector == identity)) throw FileError::OwnFileInUse();
   }
 }
 

@@ -149,7 +149,7 @@ class DirectLoadTest(LoadTestCase):
         result = subprocess.run([load_case.CLI, "-q", "-o", os.path.join(self.folder, "s.sql"), "--replace",
                                  load_case.EXAMPLE], stderr=subprocess.PIPE, env=self.environment())
         self.assertEqual(result.returncode, 2)
-        self.assertIn(b"--replace needs --database", result.stderr)
+        self.assertIn(b"a load needs a database: name it with --database", result.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "s.sql")))
 
     # ------------------------------------------------------------------ no SQL from the register

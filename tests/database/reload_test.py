@@ -158,9 +158,10 @@ class ReloadTest(LoadTestCase):
     def wrong_files(self):
         with open(load_case.EXAMPLE, "rb") as f:
             example = f.read()
+        # The council's ZIP is read as its register: one whose register is a PDF is refused as one.
         zipped = io.BytesIO()
         with zipfile.ZipFile(zipped, "w") as archive:
-            archive.writestr("FOTO.PNG", b"\x89PNG\r\n\x1a\n" + bytes(200))
+            archive.writestr("MEDICOS.TXT", b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n")
         office = io.BytesIO()
         with zipfile.ZipFile(office, "w") as archive:
             archive.writestr("[Content_Types].xml", "<Types/>")
@@ -168,7 +169,7 @@ class ReloadTest(LoadTestCase):
         csv = b"".join(line.replace(b"\t", b",") + b"\r\n" for line in lines_of(example))
         inactive = re.sub(rb"\tATIVO(\t|\r)", rb"\tINATIVO\1", example)
         return {
-            "zip": (zipped.getvalue(), b"this is a ZIP file without the council's register"),
+            "zip": (zipped.getvalue(), b"this is a PDF document"),
             "pdf": (b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", b"this is a PDF document"),
             "empty": (b"", b"this file is empty"),
             "csv": (csv, b"this is not the council's register"),

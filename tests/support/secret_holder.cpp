@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   if (how == "program") {
     cli::Options options;
     if (passwordFile != nullptr) options.passwordFile = passwordFile;
-    std::optional<cli::DatabasePassword> password = cli::ReadDatabasePassword(options, "SYSDBA");
+    std::optional<cli::DatabasePassword> password = cli::ReadDatabasePassword(options, "drovante.fdb", "SYSDBA");
     if (password) held = std::move(password->secret);
   } else if (how == "dumpable" || how == "copied") {
     held = ReadAsThePlatformDoes(passwordFile);
