@@ -127,6 +127,17 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
     services.Say(messages::UsageError(messages::NoDatabaseNamed(platform::SettingsFiles())));
     return ExitUsage;
   }
+  // The list of changes is taken first: the file layer then refuses the password file and
+  // the register when either is the list, so that a mistake on the command line never
+  // overwrites them.
+  std::optional<platform::OutputTextFile> changes;
+  try {
+    if (options.changesPath) changes.emplace().Create(*options.changesPath);
+  } catch (const platform::FileError& failure) {
+    services.Say(messages::RunFailedWhileLoading(messages::FileFailed(failure)));
+    return ExitRunFailure;
+  }
+  request.changesTaken = changes ? &*changes : nullptr;
   std::optional<DatabasePassword> password;
   try {
     if (!request.database.trusted)

@@ -443,8 +443,10 @@ std::string PasswordPrompt(const std::string& user) {
 }
 
 std::string PasswordFileUnreadable(const std::string& path, const platform::FileError& failure) {
+  const std::string advice = platform::FailureAdvice(failure, false);
   return WithProgram(Filled(_("the password file %s cannot be read: %s"),
-                            {Shown(path), platform::WithClosingFullStop(FileErrorText(failure.Code()))}));
+                            {Shown(path), platform::WithClosingFullStop(FileErrorText(failure.Code()))}) +
+                     (advice.empty() ? "" : " " + advice));
 }
 
 std::string PasswordFileLineTooLong(const std::string& path, std::size_t limit) {

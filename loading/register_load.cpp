@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "loading/reconcile_script.h"
@@ -120,6 +121,30 @@ void WriteFile(const std::string& path, std::string_view text) {
   file.Close();
 }
 
+// The list of changes, written whole each time its state changes: through the file the
+// face took, the first time, and afresh after.
+class ChangesList {
+ public:
+  explicit ChangesList(const LoadRequest& request) : path_(request.changesPath), taken_(request.changesTaken) {
+    if (path_ && taken_ == nullptr) {
+      taken_ = &own_.emplace();
+      taken_->Create(*path_);
+    }
+  }
+  bool Wanted() const { return path_.has_value(); }
+  void Write(std::string_view text) {
+    if (taken_ == nullptr) return WriteFile(*path_, text);
+    taken_->Write(text);
+    platform::OutputTextFile* const taken = std::exchange(taken_, nullptr);
+    taken->Close();
+  }
+
+ private:
+  std::optional<std::string> path_;
+  platform::OutputTextFile* taken_;
+  std::optional<platform::OutputTextFile> own_;
+};
+
 // How many rows MEDICOS is to hold with each doctor's values once the load is in.
 std::function<std::uint64_t(schema::DoctorRow)> RowsAfterWith(database::MedicosLoad& load, const ChangeSet& changes) {
   auto comingIn = std::make_shared<std::map<std::pair<std::string, std::string>, std::uint64_t>>();
@@ -136,13 +161,14 @@ std::function<std::uint64_t(schema::DoctorRow)> RowsAfterWith(database::MedicosL
 
 // Commits the load, its record and its list of changes written first as not yet
 // confirmed, and tells the record and the list what became of it.
-void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport& report, LoadWatch& watch) {
+void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport& report, LoadWatch& watch,
+            ChangesList& list) {
   const LoadRecord record = RecordOf(request, report);
   const std::optional<LoadHistory> history =
       request.historyPath ? std::optional<LoadHistory>(LoadHistory(*request.historyPath)) : std::nullopt;
-  const bool listsChanges = request.changesPath && report.changes.ChangesTheTable();
+  const bool listsChanges = list.Wanted() && report.changes.ChangesTheTable();
   if (history) history->Record(record, report.changes);
-  if (listsChanges) WriteFile(*request.changesPath, ChangesText(record, UnconfirmedState, report.changes));
+  if (listsChanges) list.Write(ChangesText(record, UnconfirmedState, report.changes));
   LoadState state = LoadState::Confirmed;
   watch.BeforeCommit(report.rowsAfter);
   try {
@@ -152,7 +178,7 @@ void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport&
     state = failure.Kind() == database::LoadFailure::CommitUnknown ? LoadState::Unknown : LoadState::NotKept;
     if (state == LoadState::NotKept) {
       if (history) history->Settle(record.id, state);
-      if (listsChanges) WriteFile(*request.changesPath, ChangesText(record, NotKeptState, report.changes));
+      if (listsChanges) list.Write(ChangesText(record, NotKeptState, report.changes));
       throw;
     }
     report.outcome = Outcome::OutcomeUnknown;
@@ -166,8 +192,7 @@ void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport&
   }
   try {
     if (listsChanges)
-      WriteFile(*request.changesPath,
-                ChangesText(record, state == LoadState::Confirmed ? ConfirmedState : UnknownState, report.changes));
+      list.Write(ChangesText(record, state == LoadState::Confirmed ? ConfirmedState : UnknownState, report.changes));
   } catch (const platform::FileError& failure) {
     report.changesNotWritten = failure;
   }
@@ -177,6 +202,7 @@ void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport&
 
 LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& services, LoadWatch& watch) {
   LoadReport report;
+  ChangesList list(request);
   RunIntoTable into(request, report, watch);
   migration::RunOutputs outputs;
   // Replacing writes the reconcile's statements, once they are known; otherwise the
@@ -195,8 +221,8 @@ LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& serv
   if (request.preview) {
     load.RollBack();
     report.outcome = Outcome::Previewed;
-    if (request.changesPath && report.changes.ChangesTheTable())
-      WriteFile(*request.changesPath, ChangesText(RecordOf(request, report), PreviewState, report.changes));
+    if (list.Wanted() && report.changes.ChangesTheTable())
+      list.Write(ChangesText(RecordOf(request, report), PreviewState, report.changes));
     return report;
   }
   if (request.previewed && !(report.changes == *request.previewed)) {
@@ -204,7 +230,7 @@ LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& serv
     report.outcome = Outcome::ChangedSincePreview;
     return report;
   }
-  Commit(request, load, report, watch);
+  Commit(request, load, report, watch, list);
   return report;
 }
 

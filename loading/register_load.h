@@ -9,6 +9,7 @@
 #include "loading/load_history.h"
 #include "migration/migration_run.h"
 #include "platform/file_error.h"
+#include "platform/text_file.h"
 
 // Loading a month's register into DROVANTE: the run of the register (its progress list
 // and, when asked, the load script) joined to the load into MEDICOS, with the guards that
@@ -28,6 +29,10 @@ struct LoadRequest {
   std::optional<std::string> scriptPath;
   // The list of the changes (see ChangesText); left as it was by a load that changes nothing.
   std::optional<std::string> changesPath;
+  // The list, already taken (OutputTextFile::Create) by a face that must make sure it is
+  // none of the files the load reads: taken before the password file and the register
+  // are read, the file layer refuses them when they are the list. Nothing: taken here.
+  platform::OutputTextFile* changesTaken = nullptr;
   // The history of the loads; nothing: none is read or written.
   std::optional<std::string> historyPath;
   // A register that the history shows loaded before the last load goes in anyway (after a

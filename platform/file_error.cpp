@@ -222,8 +222,8 @@ std::string FailureAdvice(const FileError& failure, bool folderMustExist) {
   }
   if (failure.IsOwnFileInUse())
     return Translated(
-        "It is a file this run writes (the script, or the file beside it that collects the new "
-        "script): name the council's register instead.");
+        "It is a file this run writes (the script, the list of changes, or the file that collects "
+        "one): give each file a name of its own.");
   if (failure.Code() == code::SharingViolation && named)
     return Translated("Another program is using the file: close it there, or wait for it to finish, and try again.");
   return {};

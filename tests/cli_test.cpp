@@ -66,8 +66,8 @@ std::string Failed(const std::string& about, const std::string& text) {
 const std::string InUse =
     "I/O error 32. Another program is using the file: close it there, or wait for it to finish, and try again.";
 const std::string OwnFile =
-    "I/O error 32. It is a file this run writes (the script, or the file beside it that collects the new script): "
-    "name the council's register instead.";
+    "I/O error 32. It is a file this run writes (the script, the list of changes, or the file that collects one): "
+    "give each file a name of its own.";
 
 class CommandLineProgramTest : public ::testing::Test {
  protected:

@@ -60,7 +60,17 @@ bool IsFolder(int fd) {
   ThrowFileError(errorCode);
 }
 
+void RefuseIfBeingReplaced(int fd);
+
+// A file this run is replacing already is its own: its lock would refuse it as another
+// program's does.
 int LockedForWriting(int fd) {
+  try {
+    RefuseIfBeingReplaced(fd);
+  } catch (...) {
+    Os().close(fd);
+    throw;
+  }
   if (!TakeSharingLock(fd, F_WRLCK)) CloseAndThrow(fd, code::SharingViolation);
   return fd;
 }

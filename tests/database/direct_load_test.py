@@ -145,6 +145,27 @@ class DirectLoadTest(LoadTestCase):
         self.assertIn(b"CRM OLD  Old Row", result.stderr)
         self.assertEqual(database.count(), 24)
 
+    def test_the_list_of_changes_is_none_of_the_files_the_load_reads(self):
+        database = self.database()
+        self.assertEqual(self.load(database, load_case.EXAMPLE).returncode, 0)
+        password = self.password_file(b"anything\n")
+        register = self.register(read(load_case.EXAMPLE), "register.txt")
+        without = self.environment()
+        del without["ISC_PASSWORD"]
+        for changes, more in ((password, ["--password-file", password]), (register, [])):
+            with self.subTest(changes=os.path.basename(changes)):
+                with open(changes, "rb") as f:
+                    before = f.read()
+                result = subprocess.run(self.load_command(database.connection(), register, "--replace", "--changes",
+                                                          changes, *more),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        env=without if more else self.environment())
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(b"I/O error 32. It is a file this run writes", result.stderr)
+                with open(changes, "rb") as f:
+                    self.assertEqual(f.read(), before)
+                self.assertEqual(database.count(), 23)
+
     def test_replace_without_a_database_is_refused(self):
         result = subprocess.run([load_case.CLI, "-q", "-o", os.path.join(self.folder, "s.sql"), "--replace",
                                  load_case.EXAMPLE], stderr=subprocess.PIPE, env=self.environment())
