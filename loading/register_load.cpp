@@ -35,9 +35,9 @@ class RunIntoTable : public migration::DoctorLoad {
       : request_(request), report_(report), watch_(watch) {}
 
   void Begin() override {
-    if (request_.historyPath) history_ = LoadHistory(*request_.historyPath).Of(request_.database.database);
     load_.emplace(request_.database, &report_.changes);
     watch_.Connected();
+    if (request_.historyPath) history_ = LoadHistory(*request_.historyPath).Of(request_.database.database);
     report_.rowsAtStart = load_->RowsAtStart();
     if (history_ && history_->unsettled) SettleTheEarlierLoad(*history_->unsettled);
   }

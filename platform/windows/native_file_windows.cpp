@@ -337,10 +337,31 @@ void AbandonReplacementsNow() noexcept {
 
 // ---------------------------------------------------------------- plain files
 
+// A file in use because this run writes it (its script named as the register) is this
+// run's own: told apart from another program's by its identity, which a handle with no
+// access rights gives whoever holds the file.
+void RefuseIfOurs(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  try {
+    RefuseIfBeingReplaced(file);
+  } catch (...) {
+    CloseHandle(file);
+    throw;
+  }
+  CloseHandle(file);
+}
+
 File OpenForReading(const std::string& path) {
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) ThrowLastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) RefuseIfOurs(path);
+    SetLastError(error);
+    ThrowLastError();
+  }
   try {
     RefuseIfBeingReplaced(file);
   } catch (...) {

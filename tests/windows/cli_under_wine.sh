@@ -45,18 +45,21 @@ check "missing script folder: how to make it" \
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work")"
 check "folder as register" "1 $(failed "$work" "File access denied.")" "$status $err"
 
+# "I/O error 32." with what it means: a file the run writes, or one another program holds.
+own_file="I/O error 32. It is a file this run writes (the script, the list of changes, or the file that collects one): give each file a name of its own."
+in_use="I/O error 32. Another program is using the file: close it there, or wait for it to finish, and try again."
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$script")"
-check "script as register" "1 $(failed "$script" "I/O error 32.")" "$status $err"
+check "script as register" "1 $(failed "$script" "$own_file")" "$status $err"
 
 # The register is never the script the run writes, whether handed over as standard input
 # or named as the script's replacement; both stay as they were.
 cp "$example" "$script"
 "$wine_run" "$exe" -q -o "$(windows_path "$script")" - <"$script" >/dev/null 2>"$work/err"
-check "script as standard input" "1 migrar-medicos: standard input: I/O error 32." "$? $(tr -d '\r' <"$work/err")"
+check "script as standard input" "1 migrar-medicos: standard input: $own_file" "$? $(tr -d '\r' <"$work/err")"
 check_same_file "script as standard input: the script stays" "$script" "$example"
 cp "$example" "$script.incompleto"
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$script.incompleto")"
-check "script's replacement as register" "1 $(failed "$script.incompleto" "I/O error 32.")" "$status $err"
+check "script's replacement as register" "1 $(failed "$script.incompleto" "$own_file")" "$status $err"
 check_same_file "script's replacement as register: the register stays" "$script.incompleto" "$example"
 rm -f "$script.incompleto"
 
@@ -77,7 +80,7 @@ writer=$!
 first=$!
 for _ in $(seq 1 40); do [ -e "$script.incompleto" ] && break; sleep 0.1; done
 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/MEDICOS.TXT")"
-check "second run while the first works" "1 $(failed "$script" "I/O error 32.")" "$status $err"
+check "second run while the first works" "1 $(failed "$script" "$in_use")" "$status $err"
 wait "$first"
 check "first run succeeds" "0 " "$? $(tr -d '\r' <"$work/first-err")"
 wait "$writer"
