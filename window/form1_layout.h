@@ -29,12 +29,28 @@ struct Behaviour {
   bool wraps = false;          // long lines wrap at its width; it has no scroll bars
 };
 
+// What a component is; each face draws each kind with a control of its toolkit's.
+enum class Kind {
+  Label,        // a line of text
+  Edit,         // a box of one line that the user types into
+  Button,       // a button that takes the focus
+  SpeedButton,  // a button that never takes the focus, pressed with the mouse or its key
+  Memo,         // a box of many lines
+};
+
 struct Component {
   std::string_view name;
+  Kind kind;
+  int id;  // its number among Form1's controls, distinct for each (a dialog item's ID on Windows)
   Bounds bounds;
   std::string_view caption;
   int fontHeight;
   Behaviour behaviour;
+  // What a screen reader calls a component that neither its caption nor a label just
+  // before it names; empty for the others.
+  std::string_view accessibleName = {};
+  // With Ctrl, the key that presses it wherever the focus is in Form1 ('O': Ctrl+O); 0 for none.
+  char controlKey = 0;
 };
 
 // The main window: a sizeable frame with minimise and maximise buttons, in the colour of
@@ -44,23 +60,31 @@ inline constexpr Bounds Form1Bounds{406, 124, 482, 457};
 inline constexpr std::string_view Form1Caption = "  Migrar m\xE9" "dicos do CRM para o DROVANTE";
 inline constexpr int Form1FontHeight = SmallFont;
 
+// Names Edit1 for screen readers, as the line just before a box names it.
 inline constexpr Component Label1{
-    "Label1", {17, 16, 377, 16}, "Arquivo texto do Conselho Regional de Medicina a ser migrado", LargeFont, {}};
+    "Label1", Kind::Label, 101, {17, 16, 377, 16}, "Arquivo texto do Conselho Regional de Medicina a ser migrado",
+    LargeFont, {}};
 // The register's file name, typed or chosen; Enter in it starts a run as the button does.
-inline constexpr Component Edit1{"Edit1", {17, 40, 406, 24}, "", LargeFont, {.takesFocus = true}};
-// Opens the file dialog; a small button with no caption that never takes the focus.
-inline constexpr Component SpeedButton1{"SpeedButton1", {434, 40, 23, 22}, "", SmallFont, {}};
+inline constexpr Component Edit1{"Edit1", Kind::Edit, 102, {17, 40, 406, 24}, "", LargeFont, {.takesFocus = true}};
+// Opens the file dialog; a small button with no caption that never takes the focus, and
+// Ctrl+O presses it from the keyboard.
+inline constexpr Component SpeedButton1{
+    "SpeedButton1", Kind::SpeedButton, 103, {434, 40, 23, 22}, "", SmallFont, {}, "Procurar o arquivo", 'O'};
 // Starts a run; Enter and Space press it.
 inline constexpr Component BitBtn1{
-    "BitBtn1", {17, 74, 440, 33}, "Migrar m\xE9" "dicos", LargeFont, {.takesFocus = true, .defaultButton = true}};
+    "BitBtn1", Kind::Button, 104, {17, 74, 440, 33}, "Migrar m\xE9" "dicos", LargeFont,
+    {.takesFocus = true, .defaultButton = true}};
 // The instructions, then the progress list: wraps, has no scroll bars and no length
 // limit, can be edited; Enter starts a new line and TAB moves the focus on.
-inline constexpr Component Memo1{"Memo1", {17, 136, 440, 257}, "", SmallFont, {.takesFocus = true, .wraps = true}};
+inline constexpr Component Memo1{
+    "Memo1", Kind::Memo, 105, {17, 136, 440, 257}, "", SmallFont, {.takesFocus = true, .wraps = true},
+    "Instru\xE7\xF5" "es e m\xE9" "dicos migrados"};
 // clang-format on
 
-// Every component, in the order a face makes them: first those that take the focus, in
-// the order TAB moves it (the first holds it when the window opens), then the others.
-inline constexpr std::array<const Component*, 5> Components = {&BitBtn1, &Edit1, &Memo1, &Label1, &SpeedButton1};
+// Every component, in the order a face makes them, which on Windows is also the order in
+// which the system looks at them: those that take the focus in the order TAB moves it
+// (the first holds it when the window opens), and Label1 just before Edit1, the box it names.
+inline constexpr std::array<const Component*, 5> Components = {&BitBtn1, &Label1, &Edit1, &SpeedButton1, &Memo1};
 
 // The order in which TAB moves the focus.
 inline constexpr std::array<const Component*, 3> FocusOrder = {&BitBtn1, &Edit1, &Memo1};
@@ -70,18 +94,41 @@ inline constexpr const Component& DefaultButton = BitBtn1;
 
 // Compared by name: the addresses of two components are not comparable at compile time
 // in every build (the sanitizers' builds among them).
-constexpr bool FocusOrderLeadsTheComponents() {
+constexpr bool FocusOrderFollowsTheComponents() {
+  std::size_t focused = 0;
+  for (const Component* component : Components) {
+    if (!component->behaviour.takesFocus) continue;
+    if (focused == FocusOrder.size() || component->name != FocusOrder[focused]->name) return false;
+    ++focused;
+  }
+  return focused == FocusOrder.size();
+}
+
+constexpr bool EachComponentIsOneOfItsKindAndNumber() {
   for (std::size_t i = 0; i < Components.size(); ++i) {
     const Component& component = *Components[i];
-    const bool inFocusOrder = i < FocusOrder.size();
-    if (inFocusOrder && component.name != FocusOrder[i]->name) return false;
-    if (component.behaviour.takesFocus != inFocusOrder) return false;
     if (component.behaviour.defaultButton != (component.name == DefaultButton.name)) return false;
+    if (component.behaviour.takesFocus == (component.kind == Kind::SpeedButton || component.kind == Kind::Label))
+      return false;
+    for (std::size_t j = i + 1; j < Components.size(); ++j) {
+      if (Components[j]->id == component.id || Components[j]->name == component.name) return false;
+    }
   }
   return true;
 }
-static_assert(FocusOrderLeadsTheComponents(),
-              "Components begins with FocusOrder, exactly the components that take the focus, and "
-              "DefaultButton is the one default button");
+
+constexpr bool Label1ComesJustBeforeEdit1() {
+  for (std::size_t i = 0; i + 1 < Components.size(); ++i) {
+    if (Components[i]->name == Label1.name) return Components[i + 1]->name == Edit1.name;
+  }
+  return false;
+}
+
+static_assert(FocusOrderFollowsTheComponents(),
+              "FocusOrder is exactly the components that take the focus, in the order of Components");
+static_assert(EachComponentIsOneOfItsKindAndNumber(),
+              "names and numbers are distinct, DefaultButton is the one default button, and only labels and "
+              "speed buttons never take the focus");
+static_assert(Label1ComesJustBeforeEdit1(), "Label1 names Edit1 only when it comes just before it");
 
 }  // namespace window::layout

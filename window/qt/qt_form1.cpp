@@ -44,14 +44,12 @@ void GiveBehaviour(QWidget* widget, const layout::Behaviour& behaviour) {
   }
 }
 
-template <typename Widget>
-Widget* Placed(Widget* widget, const layout::Component& component) {
+void Placed(QWidget* widget, const layout::Component& component) {
   widget->setObjectName(FromWindows1252(component.name));
   const layout::Bounds& bounds = component.bounds;
   widget->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
   widget->setFont(DialogFont(component.fontHeight));
   GiveBehaviour(widget, component.behaviour);
-  return widget;
 }
 
 // Memo1 holds the lines in paragraphs of a few dozen lines each, joined inside a
@@ -122,11 +120,12 @@ QtForm1::QtForm1(std::string scriptPath, std::unique_ptr<OpenDialog> openDialog,
 QtForm1::~QtForm1() = default;
 
 void QtForm1::CreateComponents() {
-  Label1 = Placed(new QLabel(FromWindows1252(layout::Label1.caption), this), layout::Label1);
-  Edit1 = Placed(new QLineEdit(this), layout::Edit1);
-  SpeedButton1 = Placed(new QToolButton(this), layout::SpeedButton1);
-  BitBtn1 = Placed(new QPushButton(FromWindows1252(layout::BitBtn1.caption), this), layout::BitBtn1);
-  Memo1 = Placed(new QPlainTextEdit(this), layout::Memo1);
+  for (const layout::Component* component : layout::Components) Placed(CreateWidget(*component), *component);
+  Label1 = Child<QLabel>(layout::Label1);
+  Edit1 = Child<QLineEdit>(layout::Edit1);
+  SpeedButton1 = Child<QToolButton>(layout::SpeedButton1);
+  BitBtn1 = Child<QPushButton>(layout::BitBtn1);
+  Memo1 = Child<QPlainTextEdit>(layout::Memo1);
   Memo1->setTabChangesFocus(true);
   // Screen readers call it by its name in the form, as the Windows face does: it has no label.
   Memo1->setAccessibleName(FromWindows1252(layout::Memo1.name));
@@ -134,11 +133,28 @@ void QtForm1::CreateComponents() {
 
   QWidget* previous = nullptr;
   for (const layout::Component* component : layout::FocusOrder) {
-    auto* widget = findChild<QWidget*>(FromWindows1252(component->name));
+    auto* widget = Child<QWidget>(*component);
     if (previous != nullptr) setTabOrder(previous, widget);
     previous = widget;
   }
-  findChild<QWidget*>(FromWindows1252(layout::FocusOrder.front()->name))->setFocus();
+  Child<QWidget>(*layout::FocusOrder.front())->setFocus();
+}
+
+// The toolkit's widget for the component's kind.
+QWidget* QtForm1::CreateWidget(const layout::Component& component) {
+  switch (component.kind) {
+    case layout::Kind::Label: return new QLabel(FromWindows1252(component.caption), this);
+    case layout::Kind::Edit: return new QLineEdit(this);
+    case layout::Kind::Button: return new QPushButton(FromWindows1252(component.caption), this);
+    case layout::Kind::SpeedButton: return new QToolButton(this);
+    case layout::Kind::Memo: return new QPlainTextEdit(this);
+  }
+  return nullptr;
+}
+
+template <typename Widget>
+Widget* QtForm1::Child(const layout::Component& component) const {
+  return findChild<Widget*>(FromWindows1252(component.name), Qt::FindDirectChildrenOnly);
 }
 
 void QtForm1::ConnectHandlers() {

@@ -6,6 +6,7 @@
 
 #include "window/Unit1.h"
 #include "window/form1_face.h"
+#include "window/form1_layout.h"
 #include "window/qt/dialogs.h"
 
 class QLabel;
@@ -36,6 +37,10 @@ class QtForm1 : public QWidget, private Form1Face {
 
  private:
   void CreateComponents();
+  QWidget* CreateWidget(const layout::Component& component);
+  // The widget made for the component.
+  template <typename Widget>
+  Widget* Child(const layout::Component& component) const;
   void ConnectHandlers();
   void PlaceOuterFrame();
 
