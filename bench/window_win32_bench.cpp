@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
   StopwatchAtCompletion* stopwatch = boxes.get();
   window::win32::Win32Form1 form(argv[2], nullptr, std::move(boxes));
   ShowWindow(form.Handle(), SW_SHOW);
-  SetWindowTextW(form.Edit1, platform::WideFromFileName(argv[1]).c_str());
+  SetWindowTextW(form.Control(window::layout::Edit1), platform::WideFromFileName(argv[1]).c_str());
   start = Clock::now();
-  SendMessageW(form.BitBtn1, BM_CLICK, 0, 0);
+  SendMessageW(form.Control(window::layout::BitBtn1), BM_CLICK, 0, 0);
   if (stopwatch->elapsed < Clock::duration::zero()) return 1;
   // The first question about rows lays the whole list out once; the next ones are answered
   // from that layout.
   const Clock::time_point asked = Clock::now();
-  const auto rows = static_cast<long>(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0));
+  const auto rows = static_cast<long>(SendMessageW(form.Control(window::layout::Memo1), EM_GETLINECOUNT, 0, 0));
   const Clock::duration firstRowQuestion = Clock::now() - asked;
   std::printf("%.3f %ld %.3f\n", std::chrono::duration<double>(stopwatch->elapsed).count(), rows,
               std::chrono::duration<double>(firstRowQuestion).count());

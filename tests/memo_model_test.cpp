@@ -208,7 +208,77 @@ TEST(MemoModelTest, TheCaretPointIsCountedFromTheTop) {
   memo.Select(0, 0);
   EXPECT_EQ(memo.CaretPoint().first, -1);
   memo.MoveCaret(Move::PageDown, false);
-  EXPECT_EQ(memo.Caret(), 6u);
+  EXPECT_EQ(memo.Caret(), 9u);
+}
+
+// A page is the rows in view (three here): the caret goes that far in its column, and the
+// view follows it only as far as it must, so after a page down from the top the caret
+// stands on the view's last row, as in the system's box.
+TEST(MemoModelTest, PageKeysMoveTheCaretByTheRowsInView) {
+  MemoModel memo = Memo(u"l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7");
+  memo.Select(1, 1);
+  memo.MoveCaret(Move::PageDown, false);
+  EXPECT_EQ(memo.Caret(), 13u);  // "l3", after its "l"
+  EXPECT_EQ(memo.FirstVisibleLine(), 1u);
+  EXPECT_EQ(memo.CaretPoint(), (std::pair<long, int>{2, 10}));
+  memo.MoveCaret(Move::PageDown, true);
+  EXPECT_EQ(memo.Caret(), 25u);  // "l6"
+  EXPECT_EQ(memo.SelectionStart(), 13u);
+  EXPECT_EQ(memo.FirstVisibleLine(), 4u);
+  memo.MoveCaret(Move::PageDown, false);
+  EXPECT_EQ(memo.Caret(), 29u);  // no page below: the last row, in the same column
+  memo.MoveCaret(Move::PageUp, false);
+  EXPECT_EQ(memo.Caret(), 17u);  // "l4": the view's top row now
+  EXPECT_EQ(memo.FirstVisibleLine(), 4u);
+  memo.MoveCaret(Move::PageUp, false);
+  EXPECT_EQ(memo.Caret(), 5u);  // "l1"
+  EXPECT_EQ(memo.FirstVisibleLine(), 1u);
+  memo.MoveCaret(Move::PageUp, false);
+  EXPECT_EQ(memo.Caret(), 1u);
+  EXPECT_EQ(memo.FirstVisibleLine(), 0u);
+}
+
+struct WordClickCase {
+  const char* label;
+  std::size_t at;
+  std::u16string selected;
+};
+
+void PrintTo(const WordClickCase& c, std::ostream* os) { *os << c.label; }
+
+class MemoDoubleClickTest : public ::testing::TestWithParam<WordClickCase> {};
+
+// "ab cd\r\n  ef\tgh": words start at 0, 3, 9 and 12; the rows are the lines.
+TEST_P(MemoDoubleClickTest, SelectsTheWordWithTheSpacesAfterIt) {
+  MemoModel memo = Memo(u"ab cd\r\n  ef\tgh");
+  memo.SelectWordAt(GetParam().at);
+  EXPECT_EQ(memo.SelectedText(), GetParam().selected);
+  EXPECT_EQ(memo.Caret(), memo.SelectionEnd());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Words, MemoDoubleClickTest,
+    ::testing::Values(
+        WordClickCase{"InsideAWord", 1, u"ab "},
+        WordClickCase{"InsideTheLastWordOfALine", 4, u"cd"},
+        WordClickCase{"AtAWordsStartTheWordBefore", 3, u"ab "},
+        WordClickCase{"OnTheSpacesBeforeAWord", 8, u"  "},
+        WordClickCase{"InsideAWordBeforeATab", 10, u"ef\t"},
+        WordClickCase{"AtTheTextsStart", 0, u"ab "},
+        WordClickCase{"AtALinesStart", 7, u"cd\r\n"},
+        WordClickCase{"AtTheTextsEnd", 14, u"gh"}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.label); });
+// clang-format on
+
+// A word cut where its line wraps: a double click in its first row ends with that row, one
+// in the next row starts where the word starts, in the row before.
+TEST(MemoModelTest, ADoubleClickOnAWrappedWordEndsWithTheRowClicked) {
+  MemoModel memo = Memo(u"abcdefghijklm no");
+  memo.SelectWordAt(3);
+  EXPECT_EQ(memo.SelectedText(), u"abcdefghij");
+  memo.SelectWordAt(11);
+  EXPECT_EQ(memo.SelectedText(), u"abcdefghijklm ");
 }
 
 struct WordMoveCase {

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -48,11 +52,11 @@ class RecordedBoxes : public window::win32::MessageBoxes {
   explicit RecordedBoxes(std::vector<ShownBox>& shown) : shown_(shown) {}
   void ShowCompletion(HWND owner, const std::wstring& title, const std::wstring& text) override {
     EXPECT_EQ(owner, shownForm->Handle());
-    shown_.push_back({L"completion", title, text, TextOf(shownForm->Memo1)});
+    shown_.push_back({L"completion", title, text, TextOf(shownForm->Control(layout::Memo1))});
   }
   void ShowError(HWND owner, const std::wstring& title, const std::wstring& text) override {
     EXPECT_EQ(owner, shownForm->Handle());
-    shown_.push_back({L"error", title, text, TextOf(shownForm->Memo1)});
+    shown_.push_back({L"error", title, text, TextOf(shownForm->Control(layout::Memo1))});
   }
 
  private:
@@ -86,17 +90,17 @@ std::wstring InstructionText() {
 }
 
 // Hands the window the messages waiting for it, with the keyboard of the program's loop.
-void Pump(HWND form) {
+void Pump(Win32Form1& form) {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (IsDialogMessageW(form, &message)) continue;
+    if (form.IsForm1Message(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
 }
 
 // A key pressed and released on the control that has the focus.
-void PressKey(HWND form, WPARAM key) {
+void PressKey(Win32Form1& form, WPARAM key) {
   const HWND focus = GetFocus();
   PostMessageW(focus, WM_KEYDOWN, key, 1);
   PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
@@ -104,7 +108,7 @@ void PressKey(HWND form, WPARAM key) {
 }
 
 // A key pressed with Ctrl held.
-void PressWithControl(HWND form, WPARAM key) {
+void PressWithControl(Win32Form1& form, WPARAM key) {
   BYTE keys[256] = {};
   GetKeyboardState(keys);
   keys[VK_CONTROL] = 0x80;
@@ -139,12 +143,17 @@ class WindowTest : public ::testing::Test {
     ShowWindow(form->Handle(), SW_SHOW);
     SetForegroundWindow(form->Handle());
     SetActiveWindow(form->Handle());
-    Pump(form->Handle());
+    Pump(*form);
   }
+  HWND Label1() const { return form->Control(layout::Label1); }
+  HWND Edit1() const { return form->Control(layout::Edit1); }
+  HWND SpeedButton1() const { return form->Control(layout::SpeedButton1); }
+  HWND BitBtn1() const { return form->Control(layout::BitBtn1); }
+  HWND Memo1() const { return form->Control(layout::Memo1); }
   void Run(const std::string& registerPath) {
-    SetWindowTextW(form->Edit1, platform::WideFromFileName(registerPath).c_str());
-    SendMessageW(form->BitBtn1, BM_CLICK, 0, 0);
-    Pump(form->Handle());
+    SetWindowTextW(Edit1(), platform::WideFromFileName(registerPath).c_str());
+    SendMessageW(BitBtn1(), BM_CLICK, 0, 0);
+    Pump(*form);
   }
 
   TempFolder folder;
@@ -159,26 +168,29 @@ TEST_F(WindowTest, ComponentsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(Place(frame), Place(layout::Form1Bounds));
   EXPECT_EQ(TextOf(form->Handle()), L"  Migrar m\u00e9dicos do CRM para o DROVANTE");
   const std::pair<HWND, const layout::Component*> components[] = {
-      {form->Label1, &layout::Label1},   {form->Edit1, &layout::Edit1}, {form->SpeedButton1, &layout::SpeedButton1},
-      {form->BitBtn1, &layout::BitBtn1}, {form->Memo1, &layout::Memo1},
+      {Label1(), &layout::Label1},   {Edit1(), &layout::Edit1}, {SpeedButton1(), &layout::SpeedButton1},
+      {BitBtn1(), &layout::BitBtn1}, {Memo1(), &layout::Memo1},
   };
   for (const auto& [control, component] : components) {
     EXPECT_EQ(PlaceInForm(form->Handle(), control), Place(component->bounds)) << component->name;
   }
-  EXPECT_EQ(TextOf(form->BitBtn1), L"Migrar m\u00e9dicos");
-  EXPECT_EQ(TextOf(form->Label1), L"Arquivo texto do Conselho Regional de Medicina a ser migrado");
-  EXPECT_EQ(TextOf(form->SpeedButton1), L"");
-  EXPECT_EQ(TextOf(form->Memo1), InstructionText());
+  EXPECT_EQ(TextOf(BitBtn1()), L"Migrar m\u00e9dicos");
+  EXPECT_EQ(TextOf(Label1()), L"Arquivo texto do Conselho Regional de Medicina a ser migrado");
+  EXPECT_EQ(TextOf(SpeedButton1()), L"");
+  EXPECT_EQ(TextOf(Memo1()), InstructionText());
 }
 
 // Every window of the form answers with its own class's procedure from its creation on:
 // none is swapped afterwards. Memo1 says what it is as the system's multi-line box does,
 // and wraps as the layout says.
 TEST_F(WindowTest, EachWindowKeepsTheProcedureOfItsClass) {
-  for (const HWND window : {form->Handle(), form->ApplicationWindow(), form->SpeedButton1, form->Memo1}) {
+  for (const HWND window : {form->Handle(), form->ApplicationWindow(), SpeedButton1(), Memo1()}) {
     EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), static_cast<LONG_PTR>(GetClassLongPtrW(window, GCLP_WNDPROC)));
+    // Each keeps what it holds in its class's window bytes: a window's user data is its
+    // program's, as for the system's own controls.
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0);
   }
-  const LONG memoStyle = GetWindowLongW(form->Memo1, GWL_STYLE);
+  const LONG memoStyle = GetWindowLongW(Memo1(), GWL_STYLE);
   EXPECT_NE(memoStyle & ES_MULTILINE, 0);
   EXPECT_EQ((memoStyle & ES_AUTOHSCROLL) == 0, layout::Memo1.behaviour.wraps);
 }
@@ -197,26 +209,26 @@ TEST_F(WindowTest, TheTaskBarShowsTheApplicationTitle) {
   EXPECT_EQ(place.right - place.left, 0);  // never seen itself
 
   SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  Pump(form->Handle());
+  Pump(*form);
   EXPECT_TRUE(IsIconic(application));
   EXPECT_FALSE(IsWindowVisible(form->Handle()));
   SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
-  Pump(form->Handle());
+  Pump(*form);
   EXPECT_FALSE(IsIconic(application));
   EXPECT_TRUE(IsWindowVisible(form->Handle()));
 }
 
 TEST_F(WindowTest, ComponentsStayPutWhenTheWindowGrows) {
   SetWindowPos(form->Handle(), nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
-  Pump(form->Handle());
-  EXPECT_EQ(PlaceInForm(form->Handle(), form->BitBtn1), Place(layout::BitBtn1.bounds));
-  EXPECT_EQ(PlaceInForm(form->Handle(), form->Memo1), Place(layout::Memo1.bounds));
+  Pump(*form);
+  EXPECT_EQ(PlaceInForm(form->Handle(), BitBtn1()), Place(layout::BitBtn1.bounds));
+  EXPECT_EQ(PlaceInForm(form->Handle(), Memo1()), Place(layout::Memo1.bounds));
 }
 
 // The fonts actually used, not only the ones asked for: a missing font falls back silently.
 TEST_F(WindowTest, TheDesktopsDialogFontIsUsedAtItsSizes) {
   const std::pair<HWND, int> controls[] = {
-      {form->Label1, 13}, {form->Edit1, 13}, {form->BitBtn1, 13}, {form->Memo1, 11}, {form->SpeedButton1, 11}};
+      {Label1(), 13}, {Edit1(), 13}, {BitBtn1(), 13}, {Memo1(), 11}, {SpeedButton1(), 11}};
   for (const auto& [control, height] : controls) {
     const HDC dc = GetDC(control);
     const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
@@ -233,42 +245,54 @@ TEST_F(WindowTest, TheDesktopsDialogFontIsUsedAtItsSizes) {
 }
 
 TEST_F(WindowTest, FocusStartsOnTheButtonAndTabFollowsTheOrder) {
-  EXPECT_EQ(GetFocus(), form->BitBtn1);
-  PressKey(form->Handle(), VK_TAB);
-  EXPECT_EQ(GetFocus(), form->Edit1);
-  PressKey(form->Handle(), VK_TAB);
-  EXPECT_EQ(GetFocus(), form->Memo1);
-  PressKey(form->Handle(), VK_TAB);
-  EXPECT_EQ(GetFocus(), form->BitBtn1);
-  EXPECT_EQ(GetWindowLongW(form->SpeedButton1, GWL_STYLE) & WS_TABSTOP, 0);
+  EXPECT_EQ(GetFocus(), BitBtn1());
+  PressKey(*form, VK_TAB);
+  EXPECT_EQ(GetFocus(), Edit1());
+  PressKey(*form, VK_TAB);
+  EXPECT_EQ(GetFocus(), Memo1());
+  PressKey(*form, VK_TAB);
+  EXPECT_EQ(GetFocus(), BitBtn1());
+  EXPECT_EQ(GetWindowLongW(SpeedButton1(), GWL_STYLE) & WS_TABSTOP, 0);
 }
 
 TEST_F(WindowTest, TheSpeedButtonOpensTheDialogWithoutTakingTheFocus) {
   openDialog->answers = {std::nullopt};
-  SetFocus(form->Edit1);
-  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
-  Pump(form->Handle());
+  SetFocus(Edit1());
+  SendMessageW(SpeedButton1(), BM_CLICK, 0, 0);
+  Pump(*form);
   EXPECT_EQ(openDialog->initialFiles.size(), 1u);
-  EXPECT_EQ(GetFocus(), form->Edit1);
+  EXPECT_EQ(GetFocus(), Edit1());
+}
+
+// Ctrl+O presses SpeedButton1 from the keyboard, wherever the focus is, and the focus stays.
+TEST_F(WindowTest, CtrlOOpensTheFileDialogAndTheFocusStays) {
+  for (const HWND focus : {Edit1(), BitBtn1(), Memo1()}) {
+    openDialog->answers = {std::nullopt};
+    SetFocus(focus);
+    PressWithControl(*form, 'O');
+    EXPECT_TRUE(openDialog->answers.empty()) << "from the control with id " << GetDlgCtrlID(focus);
+    EXPECT_EQ(GetFocus(), focus);
+  }
+  EXPECT_EQ(openDialog->initialFiles.size(), 3u);
 }
 
 TEST_F(WindowTest, MemoHasNoScrollBarsNorLimitAndTakesEnter) {
   // No scroll bar takes room: only the sunken edge lies between the box and its text.
   RECT outer{}, client{};
-  GetWindowRect(form->Memo1, &outer);
-  GetClientRect(form->Memo1, &client);
+  GetWindowRect(Memo1(), &outer);
+  GetClientRect(Memo1(), &client);
   EXPECT_EQ((outer.right - outer.left) - client.right, 2 * GetSystemMetrics(SM_CXEDGE));
   EXPECT_EQ((outer.bottom - outer.top) - client.bottom, 2 * GetSystemMetrics(SM_CYEDGE));
   // Typing goes on past the 30,000 characters the system's box stops at by default.
-  SetFocus(form->Memo1);
-  SetWindowTextW(form->Memo1, std::wstring(40000, L'a').c_str());
-  SendMessageW(form->Memo1, EM_SETSEL, 40000, 40000);
-  SendMessageW(form->Memo1, WM_CHAR, L'b', 1);
-  EXPECT_EQ(GetWindowTextLengthW(form->Memo1), 40001);
-  SendMessageW(form->Memo1, EM_SETSEL, 0, 0);
-  const LRESULT lines = SendMessageW(form->Memo1, EM_GETLINECOUNT, 0, 0);
-  PressKey(form->Handle(), VK_RETURN);
-  EXPECT_EQ(SendMessageW(form->Memo1, EM_GETLINECOUNT, 0, 0), lines + 1);
+  SetFocus(Memo1());
+  SetWindowTextW(Memo1(), std::wstring(40000, L'a').c_str());
+  SendMessageW(Memo1(), EM_SETSEL, 40000, 40000);
+  SendMessageW(Memo1(), WM_CHAR, L'b', 1);
+  EXPECT_EQ(GetWindowTextLengthW(Memo1()), 40001);
+  SendMessageW(Memo1(), EM_SETSEL, 0, 0);
+  const LRESULT lines = SendMessageW(Memo1(), EM_GETLINECOUNT, 0, 0);
+  PressKey(*form, VK_RETURN);
+  EXPECT_EQ(SendMessageW(Memo1(), EM_GETLINECOUNT, 0, 0), lines + 1);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -278,7 +302,7 @@ TEST_F(WindowTest, ARunFillsMemoAndShowsTheCompletionMessage) {
   const std::wstring lines =
       L"00001 -> CRM: 301   Nome: Jose Carlos S. Santos\r\n"
       L"00002 -> CRM: 303   Nome: Maria de Lourdes Pereira";
-  EXPECT_EQ(TextOf(form->Memo1), lines);
+  EXPECT_EQ(TextOf(Memo1()), lines);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, L"completion");
   EXPECT_EQ(shown[0].memoText, lines);
@@ -296,8 +320,7 @@ TEST_F(WindowTest, ProgressLinesShowTheirAccentedBytesAndEveryLine) {
   WriteFile(folder.File("MEDICOS.TXT"),
             std::string("9\xE9\txJOS\xE9 ANT\xF4NIO\tATIVO\t\r\n1\0\txANA\tATIVO\t\r\n", 39));
   Run(folder.File("MEDICOS.TXT"));
-  EXPECT_EQ(TextOf(form->Memo1),
-            L"00001 -> CRM: 9\u00e9   Nome: Jos\u00e9 Ant\u00f4nio\r\n00002 -> CRM: 1^@   Nome: Ana");
+  EXPECT_EQ(TextOf(Memo1()), L"00001 -> CRM: 9\u00e9   Nome: Jos\u00e9 Ant\u00f4nio\r\n00002 -> CRM: 1^@   Nome: Ana");
 }
 
 TEST_F(WindowTest, ALongListIsShownWholeWithItsEndInView) {
@@ -305,11 +328,11 @@ TEST_F(WindowTest, ALongListIsShownWholeWithItsEndInView) {
   for (int i = 0; i < 2000; ++i) content += std::to_string(1000 + i) + "\txANA SOUZA\tATIVO\tBH\r\n";
   WriteFile(folder.File("MEDICOS.TXT"), content);
   Run(folder.File("MEDICOS.TXT"));
-  EXPECT_GT(GetWindowTextLengthW(form->Memo1), 32767);  // beyond the edit control's own limit
-  EXPECT_EQ(SendMessageW(form->Memo1, EM_GETLINECOUNT, 0, 0), 2000 + 0);
+  EXPECT_GT(GetWindowTextLengthW(Memo1()), 32767);  // beyond the edit control's own limit
+  EXPECT_EQ(SendMessageW(Memo1(), EM_GETLINECOUNT, 0, 0), 2000 + 0);
   DWORD start = 0, end = 0;
-  SendMessageW(form->Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(form->Memo1)));
+  SendMessageW(Memo1(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(Memo1())));
 }
 
 // The list is the user's to select, copy and edit, as in any text box.
@@ -317,81 +340,81 @@ TEST_F(WindowTest, TheListIsSelectableCopyableAndEditable) {
   WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
   Run(folder.File("MEDICOS.TXT"));
   // A drag over the first line's first characters, with the mouse.
-  SendMessageW(form->Memo1, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 5));
-  SendMessageW(form->Memo1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 5));
-  SendMessageW(form->Memo1, WM_LBUTTONUP, 0, MAKELPARAM(40, 5));
+  SendMessageW(Memo1(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 5));
+  SendMessageW(Memo1(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 5));
+  SendMessageW(Memo1(), WM_LBUTTONUP, 0, MAKELPARAM(40, 5));
   DWORD start = 0, end = 0;
-  SendMessageW(form->Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendMessageW(Memo1(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_GT(end, 3u);
-  EXPECT_EQ(GetFocus(), form->Memo1);
+  EXPECT_EQ(GetFocus(), Memo1());
 
-  SendMessageW(form->Memo1, EM_SETSEL, 0, -1);
-  SendMessageW(form->Memo1, WM_COPY, 0, 0);
+  SendMessageW(Memo1(), EM_SETSEL, 0, -1);
+  SendMessageW(Memo1(), WM_COPY, 0, 0);
   ASSERT_TRUE(OpenClipboard(form->Handle()));
   const auto* copied = static_cast<const wchar_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
   ASSERT_NE(copied, nullptr);
-  EXPECT_EQ(std::wstring(copied), TextOf(form->Memo1));
+  EXPECT_EQ(std::wstring(copied), TextOf(Memo1()));
   GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
   CloseClipboard();
 
-  SendMessageW(form->Memo1, WM_CHAR, L'x', 1);
-  SendMessageW(form->Memo1, WM_CHAR, L'\r', 1);
-  SendMessageW(form->Memo1, WM_CHAR, L'y', 1);
-  SendMessageW(form->Memo1, WM_CHAR, L'\b', 1);
-  EXPECT_EQ(TextOf(form->Memo1), L"x\r\n");
+  SendMessageW(Memo1(), WM_CHAR, L'x', 1);
+  SendMessageW(Memo1(), WM_CHAR, L'\r', 1);
+  SendMessageW(Memo1(), WM_CHAR, L'y', 1);
+  SendMessageW(Memo1(), WM_CHAR, L'\b', 1);
+  EXPECT_EQ(TextOf(Memo1()), L"x\r\n");
 }
 
 // Memo1 answers keys and programs as the system's text box does.
 TEST_F(WindowTest, MemoUndoesWithCtrlZAndTheUndoMessages) {
-  SetFocus(form->Memo1);
-  SetWindowTextW(form->Memo1, L"Ana");
-  EXPECT_FALSE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));  // new text has nothing to undo
-  SendMessageW(form->Memo1, EM_SETSEL, 3, 3);
-  SendMessageW(form->Memo1, WM_CHAR, L' ', 1);
-  SendMessageW(form->Memo1, WM_CHAR, L'S', 1);
-  EXPECT_TRUE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
-  PressWithControl(form->Handle(), 'Z');
-  EXPECT_EQ(TextOf(form->Memo1), L"Ana");
-  EXPECT_TRUE(SendMessageW(form->Memo1, EM_UNDO, 0, 0));  // undoing the undo
-  EXPECT_EQ(TextOf(form->Memo1), L"Ana S");
-  EXPECT_TRUE(SendMessageW(form->Memo1, WM_UNDO, 0, 0));
-  EXPECT_EQ(TextOf(form->Memo1), L"Ana");
-  SendMessageW(form->Memo1, EM_EMPTYUNDOBUFFER, 0, 0);
-  EXPECT_FALSE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
-  EXPECT_FALSE(SendMessageW(form->Memo1, EM_UNDO, 0, 0));
-  SendMessageW(form->Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"x"));
-  EXPECT_FALSE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
-  SendMessageW(form->Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"y"));
-  EXPECT_TRUE(SendMessageW(form->Memo1, EM_CANUNDO, 0, 0));
+  SetFocus(Memo1());
+  SetWindowTextW(Memo1(), L"Ana");
+  EXPECT_FALSE(SendMessageW(Memo1(), EM_CANUNDO, 0, 0));  // new text has nothing to undo
+  SendMessageW(Memo1(), EM_SETSEL, 3, 3);
+  SendMessageW(Memo1(), WM_CHAR, L' ', 1);
+  SendMessageW(Memo1(), WM_CHAR, L'S', 1);
+  EXPECT_TRUE(SendMessageW(Memo1(), EM_CANUNDO, 0, 0));
+  PressWithControl(*form, 'Z');
+  EXPECT_EQ(TextOf(Memo1()), L"Ana");
+  EXPECT_TRUE(SendMessageW(Memo1(), EM_UNDO, 0, 0));  // undoing the undo
+  EXPECT_EQ(TextOf(Memo1()), L"Ana S");
+  EXPECT_TRUE(SendMessageW(Memo1(), WM_UNDO, 0, 0));
+  EXPECT_EQ(TextOf(Memo1()), L"Ana");
+  SendMessageW(Memo1(), EM_EMPTYUNDOBUFFER, 0, 0);
+  EXPECT_FALSE(SendMessageW(Memo1(), EM_CANUNDO, 0, 0));
+  EXPECT_FALSE(SendMessageW(Memo1(), EM_UNDO, 0, 0));
+  SendMessageW(Memo1(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"x"));
+  EXPECT_FALSE(SendMessageW(Memo1(), EM_CANUNDO, 0, 0));
+  SendMessageW(Memo1(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"y"));
+  EXPECT_TRUE(SendMessageW(Memo1(), EM_CANUNDO, 0, 0));
 }
 
 TEST_F(WindowTest, MemoMovesAndDeletesByWordsWithCtrl) {
-  SetFocus(form->Memo1);
-  SetWindowTextW(form->Memo1, L"Nome: Ana Silva");
+  SetFocus(Memo1());
+  SetWindowTextW(Memo1(), L"Nome: Ana Silva");
   const auto caret = [this] {
     DWORD start = 0, end = 0;
-    SendMessageW(form->Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(Memo1(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return end;
   };
-  SendMessageW(form->Memo1, EM_SETSEL, 15, 15);
-  PressWithControl(form->Handle(), VK_LEFT);
+  SendMessageW(Memo1(), EM_SETSEL, 15, 15);
+  PressWithControl(*form, VK_LEFT);
   EXPECT_EQ(caret(), 10u);
-  PressWithControl(form->Handle(), VK_LEFT);
+  PressWithControl(*form, VK_LEFT);
   EXPECT_EQ(caret(), 6u);
-  PressWithControl(form->Handle(), VK_RIGHT);
+  PressWithControl(*form, VK_RIGHT);
   EXPECT_EQ(caret(), 10u);
-  PressWithControl(form->Handle(), VK_BACK);
-  EXPECT_EQ(TextOf(form->Memo1), L"Nome: Silva");
-  PressWithControl(form->Handle(), VK_DELETE);
-  EXPECT_EQ(TextOf(form->Memo1), L"Nome: ");
+  PressWithControl(*form, VK_BACK);
+  EXPECT_EQ(TextOf(Memo1()), L"Nome: Silva");
+  PressWithControl(*form, VK_DELETE);
+  EXPECT_EQ(TextOf(Memo1()), L"Nome: ");
 }
 
 // Lines are the rows shown: a line the box wraps is counted by its rows.
 TEST_F(WindowTest, MemoAnswersTheLineQueries) {
-  SetWindowTextW(form->Memo1, L"00001 -> CRM: 301\r\n\r\nlast line");
+  SetWindowTextW(Memo1(), L"00001 -> CRM: 301\r\n\r\nlast line");
   const auto ask = [this](UINT message, WPARAM wParam, LPARAM lParam = 0) {
-    return SendMessageW(form->Memo1, message, wParam, lParam);
+    return SendMessageW(Memo1(), message, wParam, lParam);
   };
   EXPECT_EQ(ask(EM_LINEINDEX, 0), 0);
   EXPECT_EQ(ask(EM_LINEINDEX, 1), 19);
@@ -410,11 +433,11 @@ TEST_F(WindowTest, MemoAnswersTheLineQueries) {
   EXPECT_EQ(ask(EM_GETLINE, 0, reinterpret_cast<LPARAM>(line)), 4);
   EXPECT_EQ(std::wstring(line, 4), L"0000");
   EXPECT_EQ(ask(EM_GETLINE, 7, reinterpret_cast<LPARAM>(line)), 0);
-  SendMessageW(form->Memo1, EM_SETSEL, 22, 22);
+  SendMessageW(Memo1(), EM_SETSEL, 22, 22);
   EXPECT_EQ(ask(EM_LINEINDEX, static_cast<WPARAM>(-1)), 21);  // the caret's line
 
   const std::wstring wrapped(200, L'x');  // cut into rows at the box's width
-  SetWindowTextW(form->Memo1, (wrapped + L"\r\nend").c_str());
+  SetWindowTextW(Memo1(), (wrapped + L"\r\nend").c_str());
   const LRESULT rows = ask(EM_GETLINECOUNT, 0);
   EXPECT_GT(rows, 2);
   EXPECT_EQ(ask(EM_LINEINDEX, static_cast<WPARAM>(rows - 1)), 202);
@@ -425,19 +448,95 @@ TEST_F(WindowTest, MemoAnswersTheLineQueries) {
 
   std::wstring many;
   for (int row = 0; row < 60; ++row) many += L"row\r\n";
-  SetWindowTextW(form->Memo1, many.c_str());
+  SetWindowTextW(Memo1(), many.c_str());
   EXPECT_EQ(ask(EM_GETFIRSTVISIBLELINE, 0), 0);
   EXPECT_TRUE(ask(EM_LINESCROLL, 0, 2));
   EXPECT_EQ(ask(EM_GETFIRSTVISIBLELINE, 0), 2);
 }
 
+// What a screen reader says of each control: Edit1 is named by Label1 before it, as the
+// system names a box by its label; SpeedButton1, which has no caption, and Memo1, which
+// has no label, are named by the form, and SpeedButton1 tells its key.
+TEST_F(WindowTest, AScreenReaderNamesEveryControl) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const auto ask = [](HWND control, HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*)) {
+    IAccessible* accessible = nullptr;
+    if (AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible)) != S_OK) {
+      return std::wstring(L"no object");
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    (accessible->*property)(self, &text);
+    std::wstring answer = text != nullptr ? std::wstring(text, SysStringLen(text)) : L"none";
+    SysFreeString(text);
+    accessible->Release();
+    return answer;
+  };
+  EXPECT_EQ(ask(Edit1(), &IAccessible::get_accName), L"Arquivo texto do Conselho Regional de Medicina a ser migrado");
+  EXPECT_EQ(ask(SpeedButton1(), &IAccessible::get_accName), L"Procurar o arquivo");
+  EXPECT_EQ(ask(SpeedButton1(), &IAccessible::get_accKeyboardShortcut), L"Ctrl+O");
+  EXPECT_EQ(ask(BitBtn1(), &IAccessible::get_accName), L"Migrar m\u00e9dicos");
+  EXPECT_EQ(ask(Memo1(), &IAccessible::get_accName), L"Instru\u00e7\u00f5es e m\u00e9dicos migrados");
+  CoUninitialize();
+}
+
+// The events a screen reader follows Memo1 by, as they come for one of the box's changes.
+std::vector<std::pair<DWORD, LONG>> memoEvents;
+HWND watchedMemo = nullptr;
+
+void CALLBACK RecordMemoEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG, DWORD, DWORD) {
+  if (window == watchedMemo) memoEvents.emplace_back(event, object);
+}
+
+struct MemoChange {
+  const char* label;
+  std::function<void(Win32Form1&, HWND)> make;
+  bool value;      // EVENT_OBJECT_VALUECHANGE
+  bool selection;  // EVENT_OBJECT_TEXTSELECTIONCHANGED
+  bool caret;      // EVENT_OBJECT_LOCATIONCHANGE of the caret
+};
+
+TEST_F(WindowTest, MemoTellsScreenReadersWhatChanged) {
+  const MemoChange changes[] = {
+      {"typing", [](Win32Form1&, HWND memo) { SendMessageW(memo, WM_CHAR, L'x', 1); }, true, true, true},
+      {"a selection", [](Win32Form1&, HWND memo) { SendMessageW(memo, EM_SETSEL, 0, 2); }, false, true, true},
+      {"an arrow", [](Win32Form1& window, HWND) { PressKey(window, VK_HOME); }, false, true, true},
+      {"a program's text", [](Win32Form1&, HWND memo) { SetWindowTextW(memo, L"new"); }, true, false, false},
+      {"scrolling", [](Win32Form1&, HWND memo) { SendMessageW(memo, WM_VSCROLL, SB_LINEDOWN, 0); }, false, false,
+       false},
+  };
+  watchedMemo = Memo1();
+  const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_TEXTSELECTIONCHANGED, nullptr,
+                                             &RecordMemoEvent, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  SetFocus(Memo1());
+  SetWindowTextW(Memo1(), L"Ana Silva\r\nJos\u00e9");
+  SendMessageW(Memo1(), EM_SETSEL, 4, 4);
+  for (const MemoChange& change : changes) {
+    Pump(*form);
+    memoEvents.clear();
+    change.make(*form, Memo1());
+    Pump(*form);
+    const auto told = [](DWORD event, LONG object) {
+      return std::find(memoEvents.begin(), memoEvents.end(), std::pair{event, object}) != memoEvents.end();
+    };
+    EXPECT_EQ(told(EVENT_OBJECT_VALUECHANGE, OBJID_CLIENT), change.value) << change.label;
+    EXPECT_EQ(told(EVENT_OBJECT_TEXTSELECTIONCHANGED, OBJID_CLIENT), change.selection) << change.label;
+    EXPECT_EQ(told(EVENT_OBJECT_LOCATIONCHANGE, OBJID_CARET), change.caret) << change.label;
+  }
+  UnhookWinEvent(hook);
+}
+
 // A screen reader finds an editable text named by the form, whose value is the list; it
 // is read-only while the box is.
 TEST_F(WindowTest, AScreenReaderReadsMemoAsEditableText) {
-  SetWindowTextW(form->Memo1, L"00001 -> CRM: 301   Nome: Ana");
+  SetWindowTextW(Memo1(), L"00001 -> CRM: 301   Nome: Ana");
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));  // as a screen reader's thread is
   IAccessible* accessible = nullptr;
-  ASSERT_EQ(AccessibleObjectFromWindow(form->Memo1, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+  ASSERT_EQ(AccessibleObjectFromWindow(Memo1(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                        reinterpret_cast<void**>(&accessible)),
             S_OK);
   VARIANT self{};
@@ -453,7 +552,7 @@ TEST_F(WindowTest, AScreenReaderReadsMemoAsEditableText) {
   SysFreeString(value);
   BSTR name = nullptr;
   EXPECT_EQ(accessible->get_accName(self, &name), S_OK);
-  EXPECT_EQ(std::wstring(name != nullptr ? name : L""), L"Memo1");
+  EXPECT_EQ(std::wstring(name != nullptr ? name : L""), L"Instru\u00e7\u00f5es e m\u00e9dicos migrados");
   SysFreeString(name);
   const auto readOnly = [&] {
     VARIANT state{};
@@ -462,13 +561,13 @@ TEST_F(WindowTest, AScreenReaderReadsMemoAsEditableText) {
   };
   BSTR typed = SysAllocString(L"typed");
   EXPECT_FALSE(readOnly());
-  SendMessageW(form->Memo1, EM_SETREADONLY, TRUE, 0);
+  SendMessageW(Memo1(), EM_SETREADONLY, TRUE, 0);
   EXPECT_TRUE(readOnly());
   EXPECT_EQ(accessible->put_accValue(self, typed), E_ACCESSDENIED);
-  EXPECT_EQ(TextOf(form->Memo1), L"00001 -> CRM: 301   Nome: Ana");
-  SendMessageW(form->Memo1, EM_SETREADONLY, FALSE, 0);
+  EXPECT_EQ(TextOf(Memo1()), L"00001 -> CRM: 301   Nome: Ana");
+  SendMessageW(Memo1(), EM_SETREADONLY, FALSE, 0);
   EXPECT_EQ(accessible->put_accValue(self, typed), S_OK);
-  EXPECT_EQ(TextOf(form->Memo1), L"typed");
+  EXPECT_EQ(TextOf(Memo1()), L"typed");
   SysFreeString(typed);
   accessible->Release();
   CoUninitialize();
@@ -484,12 +583,12 @@ TEST(MemoMenuTest, SpeaksTheSystemTextBoxsWords) {
 
 TEST_F(WindowTest, EnterOnTheButtonOrInTheFileNameStartsARun) {
   WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
-  SetWindowTextW(form->Edit1, platform::WideFromFileName(folder.File("MEDICOS.TXT")).c_str());
-  SetFocus(form->BitBtn1);
-  PressKey(form->Handle(), VK_RETURN);
+  SetWindowTextW(Edit1(), platform::WideFromFileName(folder.File("MEDICOS.TXT")).c_str());
+  SetFocus(BitBtn1());
+  PressKey(*form, VK_RETURN);
   EXPECT_EQ(shown.size(), 1u);
-  SetFocus(form->Edit1);
-  PressKey(form->Handle(), VK_RETURN);
+  SetFocus(Edit1());
+  PressKey(*form, VK_RETURN);
   EXPECT_EQ(shown.size(), 2u);
   for (const ShownBox& box : shown) EXPECT_EQ(box.kind, L"completion");
 }
@@ -500,7 +599,7 @@ TEST_F(WindowTest, AFailedRunShowsItsTextWithAFullStopAndTheWindowGoesOn) {
   EXPECT_EQ(shown[0].kind, L"error");
   EXPECT_EQ(shown[0].text, L"File not found.");
   EXPECT_EQ(shown[0].title, window::win32::ApplicationTitle());
-  EXPECT_EQ(TextOf(form->Memo1), InstructionText());
+  EXPECT_EQ(TextOf(Memo1()), InstructionText());
   EXPECT_TRUE(IsWindowEnabled(form->Handle()));
 
   WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
@@ -517,23 +616,24 @@ TEST_F(WindowTest, AnEmptyFileNameMeetsTheMissingStandardInput) {
 
 TEST_F(WindowTest, TheFileDialogFillsTheFileNameAndACancelLeavesIt) {
   openDialog->answers = {L"C:\\dados\\MEDICOS.TXT", std::nullopt, std::nullopt};
-  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
-  EXPECT_EQ(TextOf(form->Edit1), L"C:\\dados\\MEDICOS.TXT");
+  SendMessageW(SpeedButton1(), BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(Edit1()), L"C:\\dados\\MEDICOS.TXT");
 
-  SetWindowTextW(form->Edit1, L"typed by hand.txt");
-  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
-  EXPECT_EQ(TextOf(form->Edit1), L"typed by hand.txt");
+  SetWindowTextW(Edit1(), L"typed by hand.txt");
+  SendMessageW(SpeedButton1(), BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(Edit1()), L"typed by hand.txt");
   EXPECT_EQ(openDialog->initialFiles, (std::vector<std::wstring>{L"", L"C:\\dados\\MEDICOS.TXT"}));
 
-  SetWindowTextW(form->Edit1, L"");
-  SendMessageW(form->SpeedButton1, BM_CLICK, 0, 0);
-  EXPECT_EQ(TextOf(form->Edit1), L"");
+  SetWindowTextW(Edit1(), L"");
+  SendMessageW(SpeedButton1(), BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(Edit1()), L"");
 }
 
 // The real boxes, read and closed as they appear.
 struct SeenBox {
   std::wstring title;
   std::wstring text;
+  RECT place{};        // on the screen
   SIZE textSize{};     // the text's place in the box, in pixels
   int lineHeight = 0;  // of the text's font
   bool icon = false;
@@ -575,6 +675,7 @@ LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
     GetClassNameW(box, kind, 32);
     if (std::wcscmp(kind, L"#32770") == 0) {
       seenBox.title = TextOf(box);
+      GetWindowRect(box, &seenBox.place);
       seenBox.ownerDisabled = !IsWindowEnabled(boxOwner);
       EnumChildWindows(box, &ReadBoxControl, 0);
       PostMessageW(box, WM_KEYDOWN, closingKey, 1);
@@ -640,6 +741,24 @@ TEST_F(WindowTest, TheCompletionBoxWrapsAtHalfTheScreensWidth) {
   EXPECT_LE(seenBox.textSize.cx, half);
   EXPECT_GT(seenBox.textSize.cx, half * 3 / 4);
   EXPECT_GT(seenBox.textSize.cy, 3 * seenBox.lineHeight);
+}
+
+// The completion box opens in the middle of the screen, wherever Form1 is: on a small
+// screen, or with Form1 dragged half off it, the box is still seen.
+TEST_F(WindowTest, TheCompletionBoxIsCentredOnTheScreen) {
+  SetWindowPos(form->Handle(), nullptr, -300, -250, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  seenBox = {};
+  closingKey = VK_RETURN;
+  boxOwner = form->Handle();
+  const HHOOK hook = SetWindowsHookExW(WH_CBT, &WatchBoxes, nullptr, GetCurrentThreadId());
+  window::win32::MessageBoxes().ShowCompletion(form->Handle(), L"Migrarmedicos", L"um\ndois\ntr\u00eas");
+  UnhookWindowsHookEx(hook);
+  RECT screen{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+  const RECT& box = seenBox.place;
+  ASSERT_GT(box.right - box.left, 0);
+  EXPECT_LE(std::abs((box.left + box.right) - (screen.left + screen.right)), 1);
+  EXPECT_LE(std::abs((box.top + box.bottom) - (screen.top + screen.bottom)), 1);
 }
 
 // The system's own file dialog: no filter, the default title, the file chosen last filled

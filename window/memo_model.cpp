@@ -326,14 +326,15 @@ void MemoModel::MoveCaret(Move move, bool extend) {
     case Move::Down:
     case Move::PageUp:
     case Move::PageDown: {
+      // A page is as many rows as the box shows: the caret goes that far, and the view
+      // follows it only as far as it must, as in the system's box.
       const RowPlace from = CaretRow();
       if (preferredX_ < 0) preferredX_ = XOf(RowRange(from).start, caret_);
-      const long page = std::max(visibleRows_ - 1, 1);
+      const long page = visibleRows_;
       const long rows = move == Move::Up ? -1 : move == Move::Down ? 1 : move == Move::PageUp ? -page : page;
       const RowPlace to = Stepped(from, rows);
       if (!(to == from)) target = OffsetInRow(to, preferredX_);
       afterWrap = WrapsAt(to, target);
-      if (move == Move::PageUp || move == Move::PageDown) top_ = Stepped(top_, rows);
       keepsColumn = true;
       break;
     }
@@ -352,6 +353,20 @@ void MemoModel::MoveCaret(Move move, bool extend) {
   caretAfterWrap_ = afterWrap;
   if (keepsColumn) preferredX_ = column;
   ScrollToCaret();
+}
+
+// As the system's box answers a double click: back from the character before the offset
+// to where a word may start, and on from the offset to where the next word starts or the
+// row ends; so the word comes with the spaces after it. The text's very start is no
+// place to stop on the way on: the system's line-breaking rules allow no break before it.
+void MemoModel::SelectWordAt(std::size_t offset) {
+  offset = Snapped(offset);
+  const std::size_t rowEnd = RowRange(RowOf(offset)).end;
+  std::size_t start = offset == 0 ? 0 : offset - 1;
+  while (start > 0 && !WordMayStartAt(start)) --start;
+  std::size_t end = offset;
+  while (end < rowEnd && (end == 0 || !WordMayStartAt(end))) ++end;
+  Select(start, end);
 }
 
 bool MemoModel::WordMayStartAt(std::size_t offset) const {

@@ -88,6 +88,9 @@ class MemoModel {
   // Selects from `anchor` to `caret` (equal: no selection), each kept within the text.
   void Select(std::size_t anchor, std::size_t caret);
   void SelectAll() { Select(0, text_.size()); }
+  // A double click's word: the word about `offset` with the spaces after it, within its
+  // row, as the system's box selects it.
+  void SelectWordAt(std::size_t offset);
   std::u16string SelectedText() const;
 
   // Typing, pasting, Enter: the text replaces the selection (its line breaks become CR LF).
@@ -108,7 +111,8 @@ class MemoModel {
   bool Undo();
   void ForgetUndo() { undo_.reset(); }
   // Moves the caret; `extend` keeps the anchor, as Shift does. Up and Down keep to the
-  // column the caret had before.
+  // column the caret had before, as do PageUp and PageDown, which go as many rows as the
+  // box shows; the view then follows the caret only as far as it must.
   void MoveCaret(Move move, bool extend);
 
   // The text's rows, counted as a program asking the box's lines counts them when lines

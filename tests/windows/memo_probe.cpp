@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "window/form1_layout.h"
 #include "window/win32/memo_control.h"
 
@@ -39,8 +41,8 @@ std::wstring ProbeText() {
   return text;
 }
 
-// Memo1's name in the form, which screen readers read.
-constexpr const wchar_t* MemoName = L"Memo1";
+// The name the form gives Memo1, which screen readers read.
+const std::wstring MemoName = platform::WideFromWindows1252(window::layout::Memo1.accessibleName);
 
 // ---------------------------------------------------------------- answers compared
 
@@ -67,6 +69,36 @@ void Expect(const char* query, const std::wstring& memo, const std::wstring& edi
 }
 
 std::wstring Number(LRESULT value) { return std::to_wstring(static_cast<long long>(value)); }
+
+// The answers of one question asked at many places: the first few that differ are shown,
+// and one line says how it went.
+class Tally {
+ public:
+  explicit Tally(std::string question) : question_(std::move(question)) {}
+  void Count(const std::string& place, const std::wstring& memo, const std::wstring& edit) {
+    if (memo == edit) {
+      ++same_;
+      return;
+    }
+    ++differences;
+    if (++differing_ <= 3) {
+      std::printf("DIFFERS %s %s: Memo1 %ls, EDIT %ls\n", question_.c_str(), place.c_str(), memo.c_str(), edit.c_str());
+    }
+  }
+  void Report(const std::string& places) const {
+    if (differing_ == 0) {
+      std::printf("same    %s %s\n", question_.c_str(), places.c_str());
+    } else {
+      std::printf("DIFFERS %s at %d of %d\n", question_.c_str(), differing_, same_ + differing_);
+    }
+  }
+  int Same() const { return same_; }
+
+ private:
+  std::string question_;
+  int same_ = 0;
+  int differing_ = 0;
+};
 
 std::wstring Hresult(HRESULT result) {
   wchar_t hex[16];
@@ -142,6 +174,14 @@ std::wstring TextOf(HWND box) {
   return text;
 }
 
+// The packed selection EM_GETSEL answers, and its ends.
+std::wstring Selection(HWND box) {
+  DWORD start = 0;
+  DWORD end = 0;
+  const LRESULT packed = SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return Number(packed) + L" (" + Number(start) + L" to " + Number(end) + L")";
+}
+
 // CR and LF shown, so that each answer stays on one line.
 std::wstring Shown(const std::wstring& text) {
   std::wstring shown;
@@ -202,41 +242,34 @@ void CompareWordKeys(HWND memo, HWND edit) {
                            {VK_DELETE, false, true, "Shift+Delete"},
                            {VK_DELETE, true, true, "Ctrl+Shift+Delete"}};
   for (const Keys& keys : compared) {
-    int same = 0;
-    int differing = 0;
+    Tally tally(keys.name);
     for (const std::wstring& text : TypedTexts) {
       for (std::size_t caret = 0; caret <= text.size(); ++caret) {
         if (!CaretCanBeAt(text, caret)) continue;
         const std::size_t from = caret >= 3 && CaretCanBeAt(text, caret - 3) ? caret - 3 : caret;
         for (const std::size_t anchor : {caret, from}) {
-          const std::wstring memoAnswer = Pressed(memo, text, anchor, caret, keys).Said();
-          const std::wstring editAnswer = Pressed(edit, text, anchor, caret, keys).Said();
-          if (memoAnswer == editAnswer) {
-            ++same;
-            continue;
-          }
-          ++differences;
-          if (++differing > 3) continue;
-          std::printf("DIFFERS %s from %zu to %zu: Memo1 %ls, EDIT %ls\n", keys.name, anchor, caret, memoAnswer.c_str(),
-                      editAnswer.c_str());
+          tally.Count("from " + std::to_string(anchor) + " to " + std::to_string(caret),
+                      Pressed(memo, text, anchor, caret, keys).Said(), Pressed(edit, text, anchor, caret, keys).Said());
         }
       }
     }
-    if (differing == 0) {
-      std::printf("same    %s from %d places and selections\n", keys.name, same);
-    } else {
-      std::printf("DIFFERS %s from %d of %d places and selections\n", keys.name, differing, same + differing);
-    }
+    tally.Report("from " + std::to_string(tally.Same()) + " places and selections");
   }
 }
 
-// A click at `point` in the box's client area, with the message loop's handling.
-AfterKeys Clicked(HWND box, const std::wstring& text, POINT point) {
+// A click at `point` in the box's client area, or a double click, with the message
+// loop's handling: where the caret goes, and the selection's start as its text.
+AfterKeys Clicked(HWND box, const std::wstring& text, POINT point, bool twice = false) {
   SetWindowTextW(box, text.c_str());
   SetFocus(box);
   SendMessageW(box, EM_SETSEL, 0, 0);
-  PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
-  PostMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+  const LPARAM at = MAKELPARAM(point.x, point.y);
+  PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(box, WM_LBUTTONUP, 0, at);
+  if (twice) {
+    PostMessageW(box, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(box, WM_LBUTTONUP, 0, at);
+  }
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   DWORD start = 0;
@@ -244,7 +277,7 @@ AfterKeys Clicked(HWND box, const std::wstring& text, POINT point) {
   SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   POINT shown{};
   GetCaretPos(&shown);
-  return {end, shown, L""};
+  return {end, shown, L"from " + Number(start)};
 }
 
 // Clicks on each row the texts fill, left, inside and past their ends. Below the text,
@@ -261,18 +294,142 @@ void CompareClicks(HWND memo, HWND edit) {
     for (const int y : {3, 16, 29, 42, 55}) {
       if (rows < 2 || y >= 1 + rows * rowHeight) continue;
       for (const int x : {0, 3, 40, 150, 300, 398, 420, 436}) {
-        const std::wstring memoAnswer = Clicked(memo, text, {x, y}).Said();
-        const std::wstring editAnswer = Clicked(edit, text, {x, y}).Said();
+        for (const bool twice : {false, true}) {
+          const std::wstring memoAnswer = Clicked(memo, text, {x, y}, twice).Said();
+          const std::wstring editAnswer = Clicked(edit, text, {x, y}, twice).Said();
+          if (memoAnswer == editAnswer) {
+            ++same;
+            continue;
+          }
+          const std::string query =
+              (twice ? "double click at " : "click at ") + std::to_string(x) + "," + std::to_string(y);
+          Compare(query.c_str(), memoAnswer, editAnswer);
+        }
+      }
+    }
+  }
+  std::printf("same    clicks and double clicks at %d places\n", same);
+}
+
+// A double click on every place of the texts, as the first click puts the caret there:
+// the word with the spaces after it.
+void CompareDoubleClicks(HWND memo, HWND edit) {
+  Tally tally("double clicks");
+  for (const std::wstring& text : TypedTexts) {
+    for (std::size_t caret = 0; caret <= text.size(); ++caret) {
+      if (!CaretCanBeAt(text, caret)) continue;
+      const auto selected = [&](HWND box) {
+        SetWindowTextW(box, text.c_str());
+        SetFocus(box);
+        SendMessageW(box, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+        SendMessageW(box, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+        SendMessageW(box, WM_LBUTTONUP, 0, 0);
+        return Selection(box);
+      };
+      tally.Count("at " + std::to_string(caret), selected(memo), selected(edit));
+    }
+  }
+  tally.Report("at " + std::to_string(tally.Same()) + " places");
+}
+
+// Page Up and Page Down from places all over a text of many rows, with and without Shift,
+// wherever the page stays within the text. A page past the text's end or start ends on
+// its last or first row: Wine's EDIT then stands at that row's start when it never drew
+// the row, Memo1 in the caret's column, as on any other row; those are not compared.
+void ComparePageKeys(HWND memo, HWND edit, const std::wstring& text) {
+  const Keys compared[] = {{VK_NEXT, false, false, "Page Down"},
+                           {VK_PRIOR, false, false, "Page Up"},
+                           {VK_NEXT, false, true, "Shift+Page Down"}};
+  SetWindowTextW(edit, text.c_str());
+  const auto rows = static_cast<long>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+  RECT shown{};
+  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+  const long page = (shown.bottom - shown.top) / window::layout::SmallFont;
+  for (const Keys& keys : compared) {
+    Tally tally(keys.name);
+    int pastTheText = 0;
+    for (std::size_t caret = 0; caret <= text.size(); caret += 11) {
+      if (!CaretCanBeAt(text, caret)) continue;
+      const long row =
+          static_cast<long>(SendMessageW(edit, EM_LINEFROMCHAR, caret, 0)) + (keys.key == VK_NEXT ? page : -page);
+      if (row < 0 || row >= rows) {
+        ++pastTheText;
+        continue;
+      }
+      // The text stays as it was; where the caret goes, and where it is drawn, are compared.
+      const auto moved = [&](HWND box) {
+        AfterKeys after = Pressed(box, text, caret, keys);
+        after.text = TextOf(box) == text ? L"" : L"changed";
+        return after.Said();
+      };
+      tally.Count("from " + std::to_string(caret), moved(memo), moved(edit));
+    }
+    tally.Report("from " + std::to_string(tally.Same()) + " places (" + std::to_string(pastTheText) +
+                 " more would page past the text)");
+  }
+}
+
+// A read-only box refuses a person's edits, and takes a program's replacement of the
+// selection; its keys only move.
+void CompareReadOnly(HWND memo, HWND edit) {
+  const std::wstring text = L"ab cd\r\nef gh";
+  const Keys compared[] = {{VK_RETURN, false, false, "Enter"},
+                           {VK_BACK, false, false, "Backspace"},
+                           {VK_DELETE, false, false, "Delete"},
+                           {'X', false, false, "x"},
+                           {'X', true, false, "Ctrl+X"},
+                           {'V', true, false, "Ctrl+V"},
+                           {'Z', true, false, "Ctrl+Z"},
+                           {VK_DELETE, false, true, "Shift+Delete"},
+                           {VK_DELETE, true, false, "Ctrl+Delete"},
+                           {VK_INSERT, false, true, "Shift+Insert"},
+                           {VK_BACK, true, false, "Ctrl+Backspace"},
+                           {VK_RIGHT, true, false, "Ctrl+Right"}};
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 6 * sizeof(wchar_t))) {
+      std::wcscpy(static_cast<wchar_t*>(GlobalLock(memory)), L"PASTE");
+      GlobalUnlock(memory);
+      SetClipboardData(CF_UNICODETEXT, memory);
+    }
+    CloseClipboard();
+  }
+  for (const HWND box : {memo, edit}) SendMessageW(box, EM_SETREADONLY, TRUE, 0);
+  for (const Keys& keys : compared) {
+    int same = 0;
+    for (const std::size_t caret : {std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{12}}) {
+      for (const std::size_t anchor : {caret, caret - 1}) {
+        const std::wstring memoAnswer = Pressed(memo, text, anchor, caret, keys).Said();
+        const std::wstring editAnswer = Pressed(edit, text, anchor, caret, keys).Said();
         if (memoAnswer == editAnswer) {
           ++same;
           continue;
         }
-        const std::string query = "click at " + std::to_string(x) + "," + std::to_string(y);
+        const std::string query = std::string(keys.name) + " in a read-only box, from " + std::to_string(anchor) +
+                                  " to " + std::to_string(caret);
         Compare(query.c_str(), memoAnswer, editAnswer);
       }
     }
+    std::printf("same    %s in a read-only box from %d places and selections\n", keys.name, same);
   }
-  std::printf("same    clicks at %d places\n", same);
+  const auto after = [](HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    SetWindowTextW(box, L"ab cd");
+    SendMessageW(box, EM_SETSEL, 1, 3);
+    const LRESULT answer = SendMessageW(box, message, wParam, lParam);
+    return Number(answer) + L" \"" + TextOf(box) + L"\"";
+  };
+  const std::tuple<const char*, UINT, WPARAM, LPARAM> messages[] = {
+      {"EM_REPLACESEL", EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"XY")},
+      {"WM_CUT", WM_CUT, 0, 0},
+      {"WM_PASTE", WM_PASTE, 0, 0},
+      {"WM_CLEAR", WM_CLEAR, 0, 0},
+      {"EM_UNDO", EM_UNDO, 0, 0},
+      {"WM_SETTEXT", WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"new")}};
+  for (const auto& [name, message, wParam, lParam] : messages) {
+    const std::string query = std::string(name) + " to a read-only box, in its process";
+    Compare(query.c_str(), after(memo, message, wParam, lParam), after(edit, message, wParam, lParam));
+  }
+  for (const HWND box : {memo, edit}) SendMessageW(box, EM_SETREADONLY, FALSE, 0);
 }
 
 // Wine's EDIT does nothing with Ctrl+Backspace, Windows' types a character of its own;
@@ -319,7 +476,7 @@ int Host() {
                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
   const std::wstring text = ProbeText();
   // Memo1 scrolls to its caret, as a box made with ES_AUTOVSCROLL does.
-  std::wstring name(MemoName);
+  std::wstring name = MemoName;
   const HWND memo =
       MakeBox(frame, window::win32::MemoClass(), ES_MULTILINE | ES_AUTOVSCROLL, 8, font, text, name.data());
   const HWND edit = MakeBox(frame, L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 480, font, text);
@@ -328,13 +485,20 @@ int Host() {
   CompareWordKeys(memo, edit);
   CompareCtrlBackspace(memo, edit);
   CompareClicks(memo, edit);
-  SetWindowTextW(memo, typed.c_str());
-  SetWindowTextW(edit, typed.c_str());
+  CompareDoubleClicks(memo, edit);
+  ComparePageKeys(memo, edit, typed);
+  CompareReadOnly(memo, edit);
+  // The probe asks a new pair, which no key or click has touched.
+  DestroyWindow(memo);
+  DestroyWindow(edit);
+  const HWND askedMemo =
+      MakeBox(frame, window::win32::MemoClass(), ES_MULTILINE | ES_AUTOVSCROLL, 8, font, typed, name.data());
+  const HWND askedEdit = MakeBox(frame, L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 480, font, typed);
   std::fflush(stdout);
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" " + std::to_wstring(reinterpret_cast<UINT_PTR>(memo)) +
-                         L" " + std::to_wstring(reinterpret_cast<UINT_PTR>(edit));
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " + std::to_wstring(reinterpret_cast<UINT_PTR>(askedMemo)) +
+                         L" " + std::to_wstring(reinterpret_cast<UINT_PTR>(askedEdit));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION probe{};
@@ -445,6 +609,94 @@ std::wstring PutValue(IAccessible& object, VARIANT self) {
   return put == S_OK ? L"done" : L"refused (" + Hresult(put) + L")";
 }
 
+// What a scroll request answers, and the first row in view after it.
+void CompareScroll(HWND memo, HWND edit, const std::string& query, UINT message, WPARAM wParam) {
+  const auto asked = [&](HWND box) {
+    const LRESULT answer = SendMessageW(box, message, wParam, 0);
+    return Number(answer) + L", then row " + Number(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0)) + L" on top";
+  };
+  Compare(query.c_str(), asked(memo), asked(edit));
+}
+
+void CompareScrolling(HWND memo, HWND edit) {
+  const std::pair<const char*, WPARAM> scrolls[] = {
+      {"SB_PAGEDOWN", SB_PAGEDOWN}, {"SB_LINEDOWN", SB_LINEDOWN}, {"SB_PAGEUP", SB_PAGEUP},
+      {"SB_LINEUP", SB_LINEUP},     {"SB_LINEUP", SB_LINEUP},     {"SB_PAGEDOWN", SB_PAGEDOWN},
+      {"SB_PAGEDOWN", SB_PAGEDOWN}, {"SB_PAGEDOWN", SB_PAGEDOWN}, {"SB_LINEDOWN", SB_LINEDOWN},
+      {"SB_PAGEUP", SB_PAGEUP},     {"an unknown request", 99}};
+  for (const auto& [name, action] : scrolls)
+    CompareScroll(memo, edit, std::string("EM_SCROLL ") + name, EM_SCROLL, action);
+  // A box without scroll bars takes the thumb's place as a percentage of the way down.
+  for (const int percent : {0, 50, 100, 150, 30}) {
+    for (const auto& [name, code] :
+         {std::pair{"SB_THUMBPOSITION", SB_THUMBPOSITION}, {"SB_THUMBTRACK", SB_THUMBTRACK}}) {
+      const std::string query = std::string("WM_VSCROLL ") + name + " " + std::to_string(percent);
+      CompareScroll(memo, edit, query, WM_VSCROLL, MAKEWPARAM(code, percent));
+    }
+  }
+  CompareScroll(memo, edit, "WM_VSCROLL SB_TOP", WM_VSCROLL, SB_TOP);
+}
+
+// Places past the text's end, and points outside the box.
+void ComparePlacesOutside(HWND memo, HWND edit) {
+  const auto length = static_cast<WPARAM>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
+  for (const WPARAM offset : {length - 1, length, length + 1, static_cast<WPARAM>(-1)}) {
+    const std::string query = "EM_POSFROMCHAR " + std::to_string(static_cast<INT_PTR>(offset));
+    Compare(query.c_str(), PointAt(memo, offset), PointAt(edit, offset));
+  }
+  RECT client{};
+  GetClientRect(edit, &client);
+  const POINT points[] = {{-5, 5}, {5, -3}, {client.right + 10, 20}, {50, client.bottom + 20}, {client.right - 1, 5}};
+  for (const POINT& point : points) {
+    const std::string query = "EM_CHARFROMPOS " + std::to_string(point.x) + "," + std::to_string(point.y);
+    CompareMessage(memo, edit, query.c_str(), EM_CHARFROMPOS, 0, MAKELPARAM(point.x, point.y));
+  }
+}
+
+// A text of more than 65,535 characters: where the packed selection cannot say its ends,
+// and whose value a screen reader is handed as the caret's line.
+void CompareALongText(HWND memo, HWND edit, const std::wstring& text) {
+  std::wstring longText;
+  while (longText.size() <= 70100) longText += text + L"\r\n";
+  for (const HWND box : {memo, edit}) {
+    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(longText.c_str()));
+    SendMessageW(box, EM_SETSEL, 70000, 70010);
+  }
+  Expect("EM_GETSEL past 65,535", Selection(memo), Selection(edit), L"-1 (70000 to 70010)",
+         "Windows documents -1 when an end passes 65,535; the ends are given whole");
+  // The caret's line found from the line messages, which carry between processes.
+  SendMessageW(memo, EM_SETSEL, 100, 100);
+  const auto start = static_cast<std::size_t>(SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(-1), 0));
+  const auto length = static_cast<std::size_t>(SendMessageW(memo, EM_LINELENGTH, start, 0));
+  const auto value = [](IAccessible& object, VARIANT self) {
+    BSTR given = nullptr;
+    const HRESULT read = object.get_accValue(self, &given);
+    std::wstring answer = FAILED(read) ? L"fails" : L"\"" + std::wstring(given, SysStringLen(given)) + L"\"";
+    SysFreeString(given);
+    return answer.size() > 80 ? Number(static_cast<LRESULT>(answer.size() - 2)) + L" characters" : answer;
+  };
+  Expect("accessible value of a long text", AskAccessible(memo, value), AskAccessible(edit, value),
+         L"\"" + longText.substr(start, length) + L"\"",
+         "past 65,535 characters the value is the caret's line, which a screen reader gets at once");
+  for (const HWND box : {memo, edit}) SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// EM_GETLINE last: Wine 8 hands the box a room that is not the caller's, and a box that
+// fills it writes past the buffer Wine made, which can spoil the answers after it.
+void CompareLinesAcross(HWND memo, HWND edit) {
+  for (const WPARAM row : AskedRows) {
+    for (const WORD room : AskedRooms) {
+      const std::string query = LineQuery(row, room);
+      const std::wstring memoLine = LineOf(memo, row, room);
+      const std::wstring editLine = LineOf(edit, row, room);
+      Compare(query.c_str(), memoLine, editLine);
+      const std::wstring whole = ExpectedLine(edit, row, room);
+      if (editLine != whole)
+        std::printf("        Wine carries it wrongly for the EDIT too, which holds %ls\n", whole.c_str());
+    }
+  }
+}
+
 int Probe(HWND memo, HWND edit) {
   CoInitialize(nullptr);
   const auto both = [&](const char* query, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -457,7 +709,7 @@ int Probe(HWND memo, HWND edit) {
     const std::string query = "EM_LINEINDEX " + std::to_string(line);
     both(query.c_str(), EM_LINEINDEX, static_cast<WPARAM>(line), 0);
   }
-  for (const int offset : {0, 10, 60, 120, 500, 700}) {
+  for (const int offset : {0, 10, 60, 120, 484, 485, 500, 700, 847}) {
     const std::string query = "EM_LINELENGTH " + std::to_string(offset);
     const auto at = static_cast<WPARAM>(offset);
     both(query.c_str(), EM_LINELENGTH, at, 0);
@@ -466,28 +718,21 @@ int Probe(HWND memo, HWND edit) {
     const std::string point = "EM_POSFROMCHAR " + std::to_string(offset);
     Compare(point.c_str(), PointAt(memo, at), PointAt(edit, at));
   }
-  for (const WPARAM row : AskedRows) {
-    for (const WORD room : AskedRooms) {
-      const std::string query = LineQuery(row, room);
-      const std::wstring memoLine = LineOf(memo, row, room);
-      const std::wstring editLine = LineOf(edit, row, room);
-      Compare(query.c_str(), memoLine, editLine);
-      const std::wstring whole = ExpectedLine(edit, row, room);
-      if (editLine != whole)
-        std::printf("        Wine carries it wrongly for the EDIT too, which holds %ls\n", whole.c_str());
-    }
-  }
   for (const LPARAM point : {MAKELPARAM(5, 5), MAKELPARAM(100, 20), MAKELPARAM(300, 40), MAKELPARAM(50, 200)}) {
     const std::string query = "EM_CHARFROMPOS " + std::to_string(LOWORD(point)) + "," + std::to_string(HIWORD(point));
     both(query.c_str(), EM_CHARFROMPOS, 0, point);
   }
+  ComparePlacesOutside(memo, edit);
   Compare("EM_GETRECT", Rect(memo), Rect(edit));
   both("WM_GETDLGCODE", WM_GETDLGCODE, 0, 0);
   both("EM_GETMODIFY", EM_GETMODIFY, 0, 0);
   both("EM_SETSEL 3,9", EM_SETSEL, 3, 9);
   both("EM_GETSEL", EM_GETSEL, 0, 0);
   both("EM_SCROLLCARET", EM_SCROLLCARET, 0, 0);
-  both("EM_UNDO with nothing to undo", EM_UNDO, 0, 0);
+  Expect("EM_UNDO with nothing to undo", Number(SendMessageW(memo, EM_UNDO, 0, 0)),
+         Number(SendMessageW(edit, EM_UNDO, 0, 0)), L"0",
+         "Windows documents FALSE for an undo that fails; Wine's box answers TRUE");
+  both("EM_SETSEL 3,9 again", EM_SETSEL, 3, 9);
   both("EM_CANUNDO", EM_CANUNDO, 0, 0);
   both("EM_SETMODIFY TRUE", EM_SETMODIFY, TRUE, 0);
   both("EM_GETMODIFY after EM_SETMODIFY", EM_GETMODIFY, 0, 0);
@@ -499,29 +744,35 @@ int Probe(HWND memo, HWND edit) {
   both("EM_GETFIRSTVISIBLELINE after SB_TOP", EM_GETFIRSTVISIBLELINE, 0, 0);
   both("EM_LINESCROLL 0,4", EM_LINESCROLL, 0, 4);
   both("EM_GETFIRSTVISIBLELINE after EM_LINESCROLL", EM_GETFIRSTVISIBLELINE, 0, 0);
+  CompareScrolling(memo, edit);
   const auto askBoth = [&](const char* query, std::wstring (*ask)(IAccessible&, VARIANT)) {
     Compare(query, AskAccessible(memo, ask), AskAccessible(edit, ask));
   };
   askBoth("accessible role", Role);
   askBoth("accessible value", Value);
   askBoth("accessible state", State);
-  Expect("accessible name", AskAccessible(memo, Name), AskAccessible(edit, Name),
-         L"\"" + std::wstring(MemoName) + L"\"",
-         "Windows names a box by its label; Memo1 has none, so its name in the form names it");
+  Expect("accessible name", AskAccessible(memo, Name), AskAccessible(edit, Name), L"\"" + MemoName + L"\"",
+         "Windows names a box by its label; Memo1 has none, so the form gives it a name");
   both("EM_SETREADONLY TRUE", EM_SETREADONLY, TRUE, 0);
   Compare("style ES_READONLY", Style(memo, ES_READONLY), Style(edit, ES_READONLY));
   both("EM_REPLACESEL on a read-only box", EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"typed"));
   both("WM_GETTEXTLENGTH after it", WM_GETTEXTLENGTH, 0, 0);
   askBoth("accessible state, read-only", State);
+  const LRESULT readOnlyLength = SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0);
   Expect("accessible put_accValue, read-only", AskAccessible(memo, PutValue), AskAccessible(edit, PutValue),
          L"refused (0x80070005)", "a read-only box's text is not replaced");
-  both("WM_GETTEXTLENGTH after it", WM_GETTEXTLENGTH, 0, 0);
+  Expect("WM_GETTEXTLENGTH after it", Number(SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0)),
+         Number(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)), Number(readOnlyLength), "the text stays");
   both("EM_SETREADONLY FALSE", EM_SETREADONLY, FALSE, 0);
+  const std::wstring text = ProbeText();
+  CompareALongText(memo, edit, text);
   const std::wstring put = AskAccessible(memo, PutValue);
   Expect("accessible put_accValue", put, AskAccessible(edit, PutValue), L"done",
          "Windows sets an edit box's text through its value");
   Expect("WM_GETTEXTLENGTH after it", Number(SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0)),
          Number(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)), L"3", "the text is the value set");
+  for (const HWND box : {memo, edit}) SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  CompareLinesAcross(memo, edit);
   std::printf("%d answers differ\n", differences);
   CoUninitialize();
   return differences;

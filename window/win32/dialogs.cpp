@@ -52,7 +52,18 @@ HWND AddControl(HWND box, const wchar_t* kind, const wchar_t* text, DWORD style,
   return control;
 }
 
-// Lays the box out around its text, in the message font, and centres it on its owner.
+// The part of the screen that windows take, on the monitor that shows most of `owner`:
+// the screen without the task bar.
+RECT WorkArea(HWND owner) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor)) return monitor.rcWork;
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// Lays the box out around its text, in the message font, and centres it on the screen,
+// as the form says: on its owner, a box could open off a small screen, unseen, and the
+// program would look frozen.
 void LayOutCompletionBox(HWND box, CompletionBox& content) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
@@ -70,11 +81,7 @@ void LayOutCompletionBox(HWND box, CompletionBox& content) {
   RECT frame{0, 0, inner + 2 * Margin, buttonTop + ButtonHeight + Margin};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(box, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE)));
-  RECT around{};
-  const HWND owner = GetWindow(box, GW_OWNER);
-  if (owner == nullptr || !GetWindowRect(owner, &around)) {
-    around = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
+  const RECT around = WorkArea(GetWindow(box, GW_OWNER));
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   SetWindowPos(box, nullptr, (around.left + around.right - width) / 2, (around.top + around.bottom - height) / 2, width,

@@ -22,7 +22,8 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // No icon, one OK button that Enter and Esc press, the text wrapped at half the
   // screen's width (the system's own box wraps far narrower, and would break the
-  // script's path in two): a box of the program's own, drawn as the system's.
+  // script's path in two), centred on the screen: a box of the program's own, drawn as
+  // the system's.
   virtual void ShowCompletion(HWND owner, const std::wstring& title, const std::wstring& text);
   // The stop icon and an OK button.
   virtual void ShowError(HWND owner, const std::wstring& title, const std::wstring& text);

@@ -1,6 +1,5 @@
 #include "window/win32/win32_form1.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -8,7 +7,9 @@
 #include "platform/code_page.h"
 #include "window/application_title.h"
 #include "window/instruction_text.h"
+#include "window/win32/accessible_object.h"
 #include "window/win32/memo_control.h"
+#include "window/win32/speed_button.h"
 
 namespace window::win32 {
 
@@ -16,38 +17,39 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"TForm1";
 constexpr wchar_t ApplicationClassName[] = L"TApplication";
+// Where in a window's bytes the form it stands for is kept.
+constexpr int FormOffset = 0;
+// The high word of WM_COMMAND's wParam when a shortcut key sends it.
+constexpr WORD FromShortcutKey = 1;
 
-enum ComponentId : int { Label1Id = 101, Edit1Id, SpeedButton1Id, BitBtn1Id, Memo1Id };
-
-constexpr wchar_t SpeedButtonClassName[] = L"TSpeedButton";
-
-// The system's kind of control for each component, as the layout describes it; Memo1 is
-// a box of our own, and a button that never takes the focus a button of our own kind.
-struct ControlKind {
-  const wchar_t* className;
+// The system's kind of control for a component: a box of our own for the memo, a button
+// of our own kind for one that never takes the focus.
+struct ControlClass {
+  const wchar_t* name;
   DWORD style;
   DWORD extendedStyle;
 };
 
-ControlKind KindOf(const layout::Component& component) {
-  if (&component == &layout::Label1) return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
-  if (&component == &layout::Edit1) return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
-  if (&component == &layout::Memo1) {
-    // A box that does not wrap keeps each line on one row, as the system's box does.
-    return {MemoClass(),
-            static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL | (component.behaviour.wraps ? 0 : ES_AUTOHSCROLL)),
-            WS_EX_CLIENTEDGE};
+ControlClass ClassOf(const layout::Component& component) {
+  switch (component.kind) {
+    case layout::Kind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case layout::Kind::Edit: return {L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case layout::Kind::Button:
+      return {L"BUTTON", static_cast<DWORD>(component.behaviour.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0};
+    case layout::Kind::SpeedButton: return {SpeedButtonClass(), BS_PUSHBUTTON, 0};
+    case layout::Kind::Memo:
+      // A box that does not wrap keeps each line on one row, as the system's box does.
+      return {MemoClass(),
+              static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL | (component.behaviour.wraps ? 0 : ES_AUTOHSCROLL)),
+              WS_EX_CLIENTEDGE};
   }
-  if (!component.behaviour.takesFocus) return {SpeedButtonClassName, BS_PUSHBUTTON, 0};
-  return {L"BUTTON", BS_PUSHBUTTON, 0};
+  return {L"STATIC", 0, 0};
 }
 
-int IdOf(const layout::Component& component) {
-  if (&component == &layout::Label1) return Label1Id;
-  if (&component == &layout::Edit1) return Edit1Id;
-  if (&component == &layout::SpeedButton1) return SpeedButton1Id;
-  if (&component == &layout::BitBtn1) return BitBtn1Id;
-  return Memo1Id;
+// The keys that press a component from anywhere in the form, as a screen reader reads them.
+std::wstring ShortcutText(const layout::Component& component) {
+  if (component.controlKey == 0) return L"";
+  return L"Ctrl+" + std::wstring(1, static_cast<wchar_t>(component.controlKey));
 }
 
 // Text for a control: Windows-1252 lines, a byte with no picture of its own (a NUL byte,
@@ -62,44 +64,21 @@ HFONT DialogFont(int pixels) {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, family.c_str());
 }
 
-// The system's own button procedure, which the speed button's class builds on.
-WNDPROC systemButtonProcedure = nullptr;
-
-LRESULT CallSystemButton(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcW(systemButtonProcedure, button, message, wParam, lParam);
-}
-
-// A button that never takes the focus (SpeedButton1) is pressed with the mouse: it
-// presses itself instead of letting the button take the focus first.
-LRESULT CALLBACK SpeedButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      SetCapture(button);
-      SendMessageW(button, BM_SETSTATE, TRUE, 0);
-      return 0;
-    case WM_LBUTTONUP: {
-      if (GetCapture() != button) return 0;
-      ReleaseCapture();
-      SendMessageW(button, BM_SETSTATE, FALSE, 0);
-      RECT client{};
-      GetClientRect(button, &client);
-      const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      if (PtInRect(&client, at)) {
-        SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(button));
-      }
-      return 0;
-    }
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    default: return CallSystemButton(button, message, wParam, lParam);
+// Ctrl with a component's key sends its press to Form1, as a click does.
+HACCEL ShortcutKeys() {
+  std::vector<ACCEL> keys;
+  for (const layout::Component* component : layout::Components) {
+    if (component->controlKey == 0) continue;
+    keys.push_back({FCONTROL | FVIRTKEY, static_cast<WORD>(component->controlKey), static_cast<WORD>(component->id)});
   }
+  return keys.empty() ? nullptr : CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 ATOM RegisterClassOf(const wchar_t* name, WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
+  windowClass.cbWndExtra = sizeof(Win32Form1*);
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -108,27 +87,14 @@ ATOM RegisterClassOf(const wchar_t* name, WNDPROC procedure) {
   return RegisterClassExW(&windowClass);
 }
 
-// The speed button is the system's button with a procedure of its own in front, from
-// its creation on: a class built on the system's.
-ATOM RegisterSpeedButtonClass() {
-  WNDCLASSEXW buttonClass{};
-  buttonClass.cbSize = sizeof buttonClass;
-  if (!GetClassInfoExW(nullptr, L"BUTTON", &buttonClass)) return 0;
-  systemButtonProcedure = buttonClass.lpfnWndProc;
-  buttonClass.lpfnWndProc = &SpeedButtonProcedure;
-  buttonClass.hInstance = GetModuleHandleW(nullptr);
-  buttonClass.lpszClassName = SpeedButtonClassName;
-  return RegisterClassExW(&buttonClass);
-}
-
-// The object a window of ours stands for, handed over at its creation and kept with it.
-template <typename Object>
-Object* ObjectOf(HWND window, UINT message, LPARAM lParam) {
+// The form a window of ours stands for, handed over at its creation and kept in its bytes.
+template <typename Form>
+Form* FormOf(HWND window, UINT message, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    SetWindowLongPtrW(window, FormOffset, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   }
-  return reinterpret_cast<Object*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return reinterpret_cast<Form*>(GetWindowLongPtrW(window, FormOffset));
 }
 
 }  // namespace
@@ -148,6 +114,7 @@ Win32Form1::Win32Form1(std::string scriptPath, std::unique_ptr<OpenDialog> openD
       messageBoxes_(messageBoxes ? std::move(messageBoxes) : std::make_unique<MessageBoxes>()),
       smallFont_(DialogFont(layout::SmallFont)),
       largeFont_(DialogFont(layout::LargeFont)),
+      accelerators_(ShortcutKeys()),
       title_(ApplicationTitle()),
       form_(*this, std::move(scriptPath)) {
   RegisterWindowClasses();
@@ -156,13 +123,16 @@ Win32Form1::Win32Form1(std::string scriptPath, std::unique_ptr<OpenDialog> openD
   CreateWindowExW(0, ClassName, platform::WideFromWindows1252(layout::Form1Caption).c_str(), WS_OVERLAPPEDWINDOW,
                   frame.left, frame.top, frame.width, frame.height, application_, nullptr, GetModuleHandleW(nullptr),
                   this);
-  CreateComponents();
+}
+
+Win32Form1::~Win32Form1() {
+  if (window_ != nullptr) DestroyWindow(window_);
+  if (application_ != nullptr) DestroyWindow(application_);
 }
 
 void Win32Form1::RegisterWindowClasses() {
   static const bool registered = RegisterClassOf(ClassName, &WindowProcedure) != 0 &&
-                                 RegisterClassOf(ApplicationClassName, &ApplicationProcedure) != 0 &&
-                                 RegisterSpeedButtonClass() != 0;
+                                 RegisterClassOf(ApplicationClassName, &ApplicationProcedure) != 0;
   (void)registered;
 }
 
@@ -175,169 +145,176 @@ void Win32Form1::CreateApplicationWindow() {
                   GetModuleHandleW(nullptr), this);
 }
 
-Win32Form1::~Win32Form1() {
-  if (window_ != nullptr) DestroyWindow(window_);
-  if (application_ != nullptr) DestroyWindow(application_);
+HWND Win32Form1::Control(const layout::Component& component) const { return GetDlgItem(window_, component.id); }
+
+bool Win32Form1::IsForm1Message(MSG& message) {
+  if (window_ == nullptr) return false;
+  const bool forForm1 = message.hwnd == window_ || IsChild(window_, message.hwnd);
+  if (forForm1 && accelerators_ && TranslateAcceleratorW(window_, accelerators_.get(), &message)) return true;
+  return IsDialogMessageW(window_, &message) != FALSE;
 }
 
-// The controls are made in the layout's order, which puts those that take the focus
-// first, in the order TAB visits them: a child window's place among its siblings is the
-// order TAB follows.
-void Win32Form1::CreateComponents() {
-  for (const layout::Component* component : layout::Components) HandleOf(*component) = CreateComponent(*component);
-  SetWindowTextW(Memo1, ControlText(InstructionText()).c_str());
-  focus_ = HandleOf(*layout::FocusOrder.front());
-}
-
-HWND& Win32Form1::HandleOf(const layout::Component& component) {
-  switch (IdOf(component)) {
-    case Label1Id: return Label1;
-    case Edit1Id: return Edit1;
-    case SpeedButton1Id: return SpeedButton1;
-    case BitBtn1Id: return BitBtn1;
-    default: return Memo1;
-  }
-}
-
-HWND Win32Form1::CreateComponent(const layout::Component& component) {
-  const ControlKind kind = KindOf(component);
-  DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
-  if (component.behaviour.takesFocus) style |= WS_TABSTOP;
-  if (component.behaviour.defaultButton) style |= BS_DEFPUSHBUTTON;
-  const layout::Bounds& bounds = component.bounds;
-  // Memo1 is named for screen readers and automation tools by its name in the form.
-  std::wstring name = platform::WideFromWindows1252(component.name);
-  void* creation = &component == &layout::Memo1 ? name.data() : nullptr;
-  const HWND control = CreateWindowExW(
-      kind.extendedStyle, kind.className, platform::WideFromWindows1252(component.caption).c_str(), style, bounds.left,
-      bounds.top, bounds.width, bounds.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(component))),
-      GetModuleHandleW(nullptr), creation);
-  const HFONT font = component.fontHeight == layout::LargeFont ? largeFont_.get() : smallFont_.get();
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return control;
-}
+// ---------------------------------------------------------------- Form1's messages
 
 LRESULT CALLBACK Win32Form1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* form = ObjectOf<Win32Form1>(window, message, lParam);
+  auto* form = FormOf<Win32Form1>(window, message, lParam);
   if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCCREATE) form->window_ = window;
-  return form->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT Win32Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  for (const auto group : {&Win32Form1::CommandMessage, &Win32Form1::FocusMessage, &Win32Form1::FrameMessage}) {
-    if (const std::optional<LRESULT> handled = (this->*group)(message, wParam, lParam)) return *handled;
-  }
-  return DefWindowProcW(window_, message, wParam, lParam);
-}
-
-// The buttons' presses, and which button Enter presses.
-std::optional<LRESULT> Win32Form1::CommandMessage(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) Command(LOWORD(wParam));
-      return 0;
-    case DM_GETDEFID: return MAKELRESULT(IdOf(layout::DefaultButton), DC_HASDEFID);
-    default: return std::nullopt;
+    case WM_CREATE: return form->Created();
+    case WM_COMMAND: return form->CommandChosen(wParam);
+    case DM_GETDEFID: return MAKELRESULT(layout::DefaultButton.id, DC_HASDEFID);
+    case WM_ACTIVATE: return form->Activated(wParam);
+    case WM_SETFOCUS: return form->FocusGained();
+    case WM_SHOWWINDOW: return form->Shown(wParam, lParam);
+    case WM_SYSCOMMAND: return form->SystemCommand(wParam, lParam);
+    case WM_DESTROY: return form->Destroyed();
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
+}
+
+// The controls are made in the layout's order, which is the order the system looks at
+// them in: TAB follows it, and a label names the box just after it.
+LRESULT Win32Form1::Created() {
+  for (const layout::Component* component : layout::Components) CreateControl(*component);
+  SetWindowTextW(Control(layout::Memo1), ControlText(InstructionText()).c_str());
+  focus_ = Control(*layout::FocusOrder.front());
+  return 0;
+}
+
+void Win32Form1::CreateControl(const layout::Component& component) {
+  const ControlClass kind = ClassOf(component);
+  DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
+  if (component.behaviour.takesFocus) style |= WS_TABSTOP;
+  // A component that no caption and no label names is named for screen readers by the table.
+  const AccessibleFacts facts{platform::WideFromWindows1252(component.accessibleName), ShortcutText(component)};
+  void* creation = nullptr;
+  if (component.kind == layout::Kind::Memo) creation = const_cast<wchar_t*>(facts.name.c_str());
+  if (component.kind == layout::Kind::SpeedButton) creation = const_cast<AccessibleFacts*>(&facts);
+  const layout::Bounds& bounds = component.bounds;
+  const HWND control =
+      CreateWindowExW(kind.extendedStyle, kind.name, platform::WideFromWindows1252(component.caption).c_str(), style,
+                      bounds.left, bounds.top, bounds.width, bounds.height, window_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(component.id)), GetModuleHandleW(nullptr), creation);
+  const HFONT font = component.fontHeight == layout::LargeFont ? largeFont_.get() : smallFont_.get();
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+// A button's press, from a click, Space, or its shortcut key.
+LRESULT Win32Form1::CommandChosen(WPARAM command) {
+  if (HIWORD(command) != BN_CLICKED && HIWORD(command) != FromShortcutKey) return 0;
+  const int id = LOWORD(command);
+  if (id == layout::BitBtn1.id) form_.BitBtn1Click();
+  if (id == layout::SpeedButton1.id) form_.SpeedButton1Click();
+  return 0;
 }
 
 // A plain window keeps its focused control itself, around message boxes and other programs.
-std::optional<LRESULT> Win32Form1::FocusMessage(UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        if (const HWND focus = GetFocus(); focus != nullptr && IsChild(window_, focus)) focus_ = focus;
-      } else {
-        RestoreFocus();
-      }
-      return 0;
-    case WM_SETFOCUS: RestoreFocus(); return 0;
-    default: return std::nullopt;
+LRESULT Win32Form1::Activated(WPARAM state) {
+  if (LOWORD(state) == WA_INACTIVE) {
+    if (const HWND focus = GetFocus(); focus != nullptr && IsChild(window_, focus)) focus_ = focus;
+  } else {
+    RestoreFocus();
   }
+  return 0;
 }
 
-// The frame: shown with the task bar's button, minimised to it, and gone.
-std::optional<LRESULT> Win32Form1::FrameMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SHOWWINDOW:
-      if (wParam != FALSE && !IsWindowVisible(application_)) ShowWindow(application_, SW_SHOWNOACTIVATE);
-      return DefWindowProcW(window_, message, wParam, lParam);
-    case WM_SYSCOMMAND:
-      // Minimised, the program goes to its button on the task bar, as a whole.
-      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-        ShowWindow(application_, SW_MINIMIZE);
-        return 0;
-      }
-      return std::nullopt;
-    case WM_DESTROY:
-      window_ = nullptr;
-      PostQuitMessage(0);
-      return 0;
-    default: return std::nullopt;
-  }
+LRESULT Win32Form1::FocusGained() {
+  RestoreFocus();
+  return 0;
 }
+
+// Shown, Form1 brings the task bar's button with it.
+LRESULT Win32Form1::Shown(WPARAM shown, LPARAM reason) {
+  if (shown != FALSE && !IsWindowVisible(application_)) ShowWindow(application_, SW_SHOWNOACTIVATE);
+  return DefWindowProcW(window_, WM_SHOWWINDOW, shown, reason);
+}
+
+// Minimised, the program goes to its button on the task bar, as a whole.
+LRESULT Win32Form1::SystemCommand(WPARAM command, LPARAM point) {
+  if ((command & 0xFFF0) != SC_MINIMIZE) return DefWindowProcW(window_, WM_SYSCOMMAND, command, point);
+  ShowWindow(application_, SW_MINIMIZE);
+  return 0;
+}
+
+LRESULT Win32Form1::Destroyed() {
+  window_ = nullptr;
+  PostQuitMessage(0);
+  return 0;
+}
+
+void Win32Form1::RestoreFocus() { SetFocus(focus_ != nullptr ? focus_ : Control(layout::DefaultButton)); }
+
+// ---------------------------------------------------------------- the task bar's button
+//
+// A click activates Form1 (or the box it shows), minimising hides Form1, restoring shows
+// it again, and closing closes Form1.
 
 LRESULT CALLBACK Win32Form1::ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* form = ObjectOf<Win32Form1>(window, message, lParam);
+  auto* form = FormOf<Win32Form1>(window, message, lParam);
   if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCCREATE) form->application_ = window;
-  return form->HandleApplicationMessage(message, wParam, lParam);
-}
-
-// The task bar's button: a click activates Form1 (or the box it shows), minimising hides
-// Form1, restoring shows it again, and closing closes Form1.
-LRESULT Win32Form1::HandleApplicationMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && window_ != nullptr && IsWindowVisible(window_)) {
-        const HWND last = GetLastActivePopup(application_);
-        SetActiveWindow(last != application_ ? last : window_);
-      }
-      return 0;
-    case WM_SIZE:
-      if (window_ != nullptr && wParam == SIZE_MINIMIZED) {
-        minimised_ = true;
-        ShowWindow(window_, SW_HIDE);
-      } else if (window_ != nullptr && wParam == SIZE_RESTORED && minimised_) {
-        minimised_ = false;
-        ShowWindow(window_, SW_SHOW);
-        SetForegroundWindow(window_);
-      }
-      return 0;
-    case WM_CLOSE:
-      if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
-      return 0;
-    case WM_DESTROY: application_ = nullptr; return 0;
-    default: return DefWindowProcW(application_, message, wParam, lParam);
+    case WM_ACTIVATE: return form->ApplicationActivated(wParam);
+    case WM_SIZE: return form->ApplicationResized(wParam);
+    case WM_CLOSE: return form->ApplicationClosed();
+    case WM_DESTROY: return form->ApplicationDestroyed();
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
-void Win32Form1::Command(int component) {
-  if (component == BitBtn1Id) form_.BitBtn1Click();
-  if (component == SpeedButton1Id) form_.SpeedButton1Click();
+LRESULT Win32Form1::ApplicationActivated(WPARAM state) {
+  if (LOWORD(state) != WA_INACTIVE && window_ != nullptr && IsWindowVisible(window_)) {
+    const HWND last = GetLastActivePopup(application_);
+    SetActiveWindow(last != application_ ? last : window_);
+  }
+  return 0;
 }
 
-void Win32Form1::RestoreFocus() { SetFocus(focus_ != nullptr ? focus_ : BitBtn1); }
+LRESULT Win32Form1::ApplicationResized(WPARAM how) {
+  if (window_ != nullptr && how == SIZE_MINIMIZED) {
+    minimised_ = true;
+    ShowWindow(window_, SW_HIDE);
+  } else if (window_ != nullptr && how == SIZE_RESTORED && minimised_) {
+    minimised_ = false;
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+  }
+  return 0;
+}
+
+LRESULT Win32Form1::ApplicationClosed() {
+  if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+LRESULT Win32Form1::ApplicationDestroyed() {
+  application_ = nullptr;
+  return 0;
+}
+
+// ---------------------------------------------------------------- what TForm1 asks
 
 std::string Win32Form1::Edit1Text() const {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Edit1)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(Edit1, text.data(), static_cast<int>(text.size()))));
+  const HWND edit = Control(layout::Edit1);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
   return platform::FileNameFromWide(text);
 }
 
 void Win32Form1::SetEdit1Text(const std::string& path) {
-  SetWindowTextW(Edit1, platform::WideFromFileName(path).c_str());
+  SetWindowTextW(Control(layout::Edit1), platform::WideFromFileName(path).c_str());
 }
 
 void Win32Form1::SetMemo1Lines(std::string_view lines) {
-  SendMessageW(Memo1, WM_SETREDRAW, FALSE, 0);
-  SetWindowTextW(Memo1, ControlText(lines).c_str());
-  const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Memo1));
-  SendMessageW(Memo1, EM_SETSEL, end, static_cast<LPARAM>(end));
-  SendMessageW(Memo1, WM_SETREDRAW, TRUE, 0);
-  SendMessageW(Memo1, EM_SCROLLCARET, 0, 0);
-  InvalidateRect(Memo1, nullptr, TRUE);
+  const HWND memo = Control(layout::Memo1);
+  SendMessageW(memo, WM_SETREDRAW, FALSE, 0);
+  SetWindowTextW(memo, ControlText(lines).c_str());
+  const auto end = static_cast<WPARAM>(GetWindowTextLengthW(memo));
+  SendMessageW(memo, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(memo, WM_SETREDRAW, TRUE, 0);
+  SendMessageW(memo, EM_SCROLLCARET, 0, 0);
+  InvalidateRect(memo, nullptr, TRUE);
 }
 
 std::optional<std::string> Win32Form1::ExecuteOpenDialog(const std::string& fileName) {
@@ -370,10 +347,10 @@ void Win32Form1::SetBusy(bool busy) {
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
-int RunMessageLoop(HWND window) {
+int RunMessageLoop(Win32Form1& form) {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(window, &message)) continue;
+    if (form.IsForm1Message(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

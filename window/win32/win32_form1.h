@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <memory>
-#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "window/Unit1.h"
 #include "window/form1_face.h"
@@ -13,9 +13,10 @@
 
 namespace window::win32 {
 
-// The Windows face of Form1, the clinic's window: the system's standard controls, placed
-// as the layout says, its texts shown through the wide-character API whatever the
-// machine's code page, and each press handed to TForm1.
+// The Windows face of Form1, the clinic's window: the system's standard controls, made
+// from the layout's table when the window is created, its texts shown through the
+// wide-character API whatever the machine's code page, and each press handed to TForm1.
+// One window procedure answers Form1, with a handler for each message it takes.
 class Win32Form1 : private Form1Face {
  public:
   // `scriptPath` is where runs write the load script; the dialogs can be replaced by tests.
@@ -29,32 +30,44 @@ class Win32Form1 : private Form1Face {
   // The application's window: never seen itself, it owns Form1 and is what the task bar
   // shows, with the application title, as the desktop's programs of this kind do.
   HWND ApplicationWindow() const { return application_; }
+  // The control made for a component of the layout.
+  HWND Control(const layout::Component& component) const;
 
-  HWND Label1 = nullptr;
-  HWND Edit1 = nullptr;
-  HWND SpeedButton1 = nullptr;
-  HWND BitBtn1 = nullptr;
-  HWND Memo1 = nullptr;
+  // Takes a message of the program's loop before it is dispatched, as a dialog's keyboard
+  // does: a component's shortcut key (Ctrl+O), TAB in the focus order, Enter pressing the
+  // default button. Whether it was taken.
+  bool IsForm1Message(MSG& message);
 
  private:
   struct FontDeleter {
     void operator()(HFONT font) const { DeleteObject(font); }
   };
   using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+  struct AcceleratorsDeleter {
+    void operator()(HACCEL accelerators) const { DestroyAcceleratorTable(accelerators); }
+  };
+  using Accelerators = std::unique_ptr<std::remove_pointer_t<HACCEL>, AcceleratorsDeleter>;
 
   static void RegisterWindowClasses();
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  std::optional<LRESULT> CommandMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  std::optional<LRESULT> FocusMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  std::optional<LRESULT> FrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleApplicationMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Form1's messages.
+  LRESULT Created();
+  LRESULT CommandChosen(WPARAM command);
+  LRESULT Activated(WPARAM state);
+  LRESULT FocusGained();
+  LRESULT Shown(WPARAM shown, LPARAM reason);
+  LRESULT SystemCommand(WPARAM command, LPARAM point);
+  LRESULT Destroyed();
+  // The application window's messages.
+  LRESULT ApplicationActivated(WPARAM state);
+  LRESULT ApplicationResized(WPARAM how);
+  LRESULT ApplicationClosed();
+  LRESULT ApplicationDestroyed();
+
   void CreateApplicationWindow();
-  void CreateComponents();
-  HWND CreateComponent(const layout::Component& component);
-  HWND& HandleOf(const layout::Component& component);
-  void Command(int component);
+  void CreateControl(const layout::Component& component);
   void RestoreFocus();
 
   std::string Edit1Text() const override;
@@ -69,6 +82,7 @@ class Win32Form1 : private Form1Face {
   std::unique_ptr<MessageBoxes> messageBoxes_;
   Font smallFont_;
   Font largeFont_;
+  Accelerators accelerators_;
   std::wstring title_;
   HWND application_ = nullptr;
   bool minimised_ = false;  // Form1 hidden behind the task bar's button
@@ -77,9 +91,8 @@ class Win32Form1 : private Form1Face {
   TForm1 form_;
 };
 
-// Runs the program's message loop until the window is closed, with the keyboard of a
-// dialog: TAB moves the focus in order, Enter presses the default button.
-int RunMessageLoop(HWND window);
+// Runs the program's message loop until the window is closed, with Form1's keyboard.
+int RunMessageLoop(Win32Form1& form);
 
 // The title of the program's message boxes, formed from its executable's name.
 std::wstring ApplicationTitle();
