@@ -1,6 +1,5 @@
 // migrar-medicos: writes the load script of a council register without a window, or
 // loads its active doctors straight into the clinic's database.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,17 @@ int main(int argc, char** argv) {
 
   const cli::ParseResult parsed = cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) {
-    std::fputs(cli::messages::UsageError(parsed.error).c_str(), stderr);
+    platform::WriteText(platform::StandardStream::Error, cli::messages::UsageError(parsed.error));
     return cli::ExitUsage;
   }
   const cli::Options& options = *parsed.options;
   if (options.help) {
-    std::fputs(cli::messages::Help().c_str(), stdout);
+    platform::WriteText(platform::StandardStream::Output, cli::messages::Help());
     return cli::ExitDone;
   }
   if (options.version) {
-    std::printf("migrar-medicos %.*s\n", static_cast<int>(build_settings::Version.size()),
-                build_settings::Version.data());
+    platform::WriteText(platform::StandardStream::Output,
+                        "migrar-medicos " + std::string(build_settings::Version) + "\n");
     return cli::ExitDone;
   }
   cli::TerminalServices services(options.quiet);

@@ -1,10 +1,9 @@
 #include "cli/password.h"
 
-#include <cstdio>
-
 #include "cli/messages.h"
 #include "platform/credential_store.h"
 #include "platform/file_error.h"
+#include "platform/process.h"
 #include "platform/secret_file.h"
 
 namespace cli {
@@ -16,14 +15,16 @@ DatabasePassword FromFile(const std::string& path) {
   try {
     secret = platform::ReadSecretLine(path, PasswordLineLimit);
   } catch (const platform::FileError& failure) {
-    std::fprintf(stderr, "%s\n", messages::PasswordFileUnreadable(path, failure).c_str());
+    platform::WriteText(platform::StandardStream::Error, messages::PasswordFileUnreadable(path, failure) + "\n");
     throw PasswordUnavailable{};
   }
   if (secret.outcome == platform::SecretLine::Outcome::TooLong) {
-    std::fprintf(stderr, "%s\n", messages::PasswordFileLineTooLong(path, PasswordLineLimit).c_str());
+    platform::WriteText(platform::StandardStream::Error,
+                        messages::PasswordFileLineTooLong(path, PasswordLineLimit) + "\n");
     throw PasswordUnavailable{};
   }
-  if (secret.othersMayReadOrWrite) std::fprintf(stderr, "%s\n", messages::PasswordFileOpenToOthers(path).c_str());
+  if (secret.othersMayReadOrWrite)
+    platform::WriteText(platform::StandardStream::Error, messages::PasswordFileOpenToOthers(path) + "\n");
   return {std::move(secret.line), secret.startsWithByteOrderMark, secret.endsWithBlanks};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/code_page.h"
@@ -9,8 +10,10 @@ namespace cli {
 
 // The progress lines on the standard output, in UTF-8. A person at a terminal sees the
 // register's control bytes as visible placeholders, so that a name cannot drive the
-// terminal; a file or another program gets every character as it is. A failure to write
-// ends the output, not the run: the script is still written whole.
+// terminal; a file or another program gets every character as it is, each line ended as
+// the system's programs read lines (CR LF on Windows). A Windows console takes the lines
+// as wide characters. A failure to write ends the output, not the run: the script is
+// still written whole.
 class ProgressOutput {
  public:
   explicit ProgressOutput(platform::Utf8Table::Controls controls);
@@ -21,7 +24,11 @@ class ProgressOutput {
   int Finish();
 
  private:
-  platform::OutputTextFile output_;
+  void WriteToConsole();
+
+  const bool toConsole_;
+  platform::OutputTextFile output_;  // the output as a file, a pipe or a terminal
+  std::string console_;              // the lines waiting for a Windows console
   const platform::Utf8Table& table_;
   int failure_ = 0;
 };

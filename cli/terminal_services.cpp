@@ -1,7 +1,5 @@
 #include "cli/terminal_services.h"
 
-#include <cstdio>
-
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "platform/file_error.h"
@@ -29,13 +27,13 @@ int TerminalServices::FinishProgress() {
 
 void TerminalServices::Say(const std::string& text) {
   FinishProgress();
-  std::fprintf(stderr, "%s\n", text.c_str());
+  platform::WriteText(platform::StandardStream::Error, text + "\n");
 }
 
 int ProgressOutcome(TerminalServices& services) {
   const int failure = services.FinishProgress();
   if (failure == 0 || failure == platform::code::BrokenPipe) return ExitDone;
-  std::fprintf(stderr, "%s\n", messages::StandardOutputFailure(failure).c_str());
+  platform::WriteText(platform::StandardStream::Error, messages::StandardOutputFailure(failure) + "\n");
   return ExitRunFailure;
 }
 

@@ -22,7 +22,7 @@ class TerminalServices : public migration::RunServices {
   // Writes out the progress lines still pending; the code of a failure to write them, or 0.
   int FinishProgress();
   // Ends the progress lines and writes `text` (UTF-8, without its line break) to
-  // standard error.
+  // standard error, as platform::WriteText writes text.
   void Say(const std::string& text);
 
  private:

@@ -29,4 +29,23 @@ bool StandardOutputIsTerminal();
 // user's encoding.
 void ShowUtf8OnConsole();
 
+// How a line of the program's text ends on the standard output or error when a file or
+// another program takes it: CR LF on Windows, as its programs read lines; LF elsewhere.
+#if defined(_WIN32)
+inline constexpr std::string_view TextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view TextLineEnd = "\n";
+#endif
+
+enum class StandardStream { Output, Error };
+
+// Whether the stream is a Windows console, which takes text as wide characters.
+bool IsConsole(StandardStream stream);
+
+// Writes UTF-8 text, its lines ended by LF, to the standard output or error: to a Windows
+// console as wide characters, so that every character shows whatever the console's code
+// page; elsewhere as the bytes, each line ended by TextLineEnd. Returns the error code
+// of a write that failed, or 0.
+int WriteText(StandardStream stream, std::string_view utf8);
+
 }  // namespace platform

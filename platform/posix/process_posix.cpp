@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,6 +43,14 @@ void ReportStoppedWritesAsErrors() {
 }
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool IsConsole(StandardStream) { return false; }
+
+int WriteText(StandardStream stream, std::string_view utf8) {
+  std::FILE* file = stream == StandardStream::Output ? stdout : stderr;
+  if (std::fwrite(utf8.data(), 1, utf8.size(), file) != utf8.size() || std::fflush(file) != 0) return errno;
+  return 0;
+}
 
 void ShowUtf8OnConsole() {}
 

@@ -107,6 +107,30 @@ check "over-long register path" "1 migrar-medicos: $long_name: Invalid filename.
 LANG=pt_BR.UTF-8 run_exe -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")"
 check "a Portuguese desktop reads Portuguese" "1 $(failed "$work/missing.txt" "Arquivo não encontrado.")" "$status $err"
 
+# Redirected, every line ends in CR LF, as Windows' programs read lines: the progress
+# lines on standard output and the messages on standard error.
+"$wine_run" "$exe" -o "$(windows_path "$script")" "$(windows_path "$work/MEDICOS.TXT")" >"$work/out" 2>"$work/err" </dev/null
+check "redirected progress lines end in CR LF" "$(wc -l <"$work/out") of $(wc -l <"$work/out")" \
+  "$(grep -c $'\r$' "$work/out") of $(wc -l <"$work/out")"
+check "redirected messages end in CR LF" "$(wc -l <"$work/err") of $(wc -l <"$work/err")" \
+  "$(grep -c $'\r$' "$work/err") of $(wc -l <"$work/err")"
+
+# On a console the texts are written as wide characters: accented words show right
+# whatever the console's code page. A terminal stands in for the console (Wine makes one
+# of it); its drawing codes are taken out, and the cursor's moves right become spaces.
+on_console() {
+  LANG=pt_BR.UTF-8 script -qec "$(printf '%q ' "$wine_run" "$exe" "$@")" /dev/null </dev/null 2>/dev/null |
+    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g; s/\r//g'
+}
+if command -v script >/dev/null && command -v perl >/dev/null; then
+  check "a Portuguese message on a console" "$(failed "$work/missing.txt" "Arquivo não encontrado.")" \
+    "$(on_console -q -o "$(windows_path "$script")" "$(windows_path "$work/missing.txt")" | tail -n 1)"
+  check "the completion message on a console" "carregar o cadastro de médicos do DROVANTE." \
+    "$(on_console -o "$(windows_path "$script")" "$(windows_path "$work/MEDICOS.TXT")" | tail -n 1)"
+else
+  echo "note: no script(1) or perl; the console was not tried"
+fi
+
 # Worked runs: the same script as the Linux program, byte for byte.
 registers=("$work/MEDICOS.TXT")
 if [ -x "$host/tools/generate-register" ]; then

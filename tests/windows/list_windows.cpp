@@ -3,8 +3,12 @@
 // The window test under Wine reads it to see which boxes are up and what they say.
 // With a title, prints instead where the window of that title with some text in it
 // is on the screen, "left top width height", for a picture of it.
+// With --names and a title, prints what a screen reader in another program hears of
+// each control of that window, in the order the system keeps them: its name, a TAB,
+// and its keyboard shortcut.
 #include <windows.h>
 // after windows.h
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -61,12 +65,44 @@ BOOL CALLBACK PrintPlace(HWND window, LPARAM title) {
   return FALSE;
 }
 
+// The answer of one of the accessible object's texts, or "none".
+std::string Said(HRESULT (STDMETHODCALLTYPE IAccessible::*property)(VARIANT, BSTR*), IAccessible& object) {
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR text = nullptr;
+  (object.*property)(self, &text);
+  const std::string said = text != nullptr ? Utf8(std::wstring(text, SysStringLen(text))) : "none";
+  SysFreeString(text);
+  return said;
+}
+
+BOOL CALLBACK PrintAccessibleNames(HWND window, LPARAM title) {
+  if (!IsWindowVisible(window) || TextOf(window) != reinterpret_cast<const wchar_t*>(title)) return TRUE;
+  for (HWND control = GetWindow(window, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT)) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object)))) {
+      std::printf("no object\n");
+      continue;
+    }
+    std::printf("%s\t%s\n", Said(&IAccessible::get_accName, *object).c_str(),
+                Said(&IAccessible::get_accKeyboardShortcut, *object).c_str());
+    object->Release();
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv != nullptr && argc > 1) {
+  if (argv != nullptr && argc > 2 && std::wstring(argv[1]) == L"--names") {
+    CoInitialize(nullptr);
+    EnumWindows(&PrintAccessibleNames, reinterpret_cast<LPARAM>(argv[2]));
+    CoUninitialize();
+  } else if (argv != nullptr && argc > 1) {
     EnumWindows(&PrintPlace, reinterpret_cast<LPARAM>(argv[1]));
   } else {
     EnumWindows(&PrintWindow, 0);

@@ -59,6 +59,11 @@ desktop=$(xdotool search --name 'Wine desktop' | head -n 1)
 xdotool windowactivate --sync "$desktop" 2>/dev/null || xdotool windowfocus "$desktop"
 sleep 1
 
+# A screen reader in another program hears each control by a name, and SpeedButton1's key.
+check "what a screen reader hears of Form1's controls" \
+  "Migrar médicos	none|Arquivo texto do Conselho Regional de Medicina a ser migrado	none|Arquivo texto do Conselho Regional de Medicina a ser migrado	none|Procurar o arquivo	Ctrl+O|Instruções e médicos migrados	none" \
+  "$("$wine_run" "$list_windows" --names "$form_title" 2>/dev/null | tr -d '\r' | paste -sd '|')"
+
 # Focus starts on the button; TAB moves it to Edit1. ASCII paths: xdotool loses some
 # non-ASCII key presses under Wine.
 register='C:\Dados\MEDICOS.TXT'
