@@ -71,6 +71,8 @@ const std::string OwnFile =
 
 class CommandLineProgramTest : public ::testing::Test {
  protected:
+  // The program's texts are compared in English, whatever the locale the tests run under.
+  testing_support::SourceTextsLocale locale;
   TempFolder folder;
   std::string registerPath = folder.File("MEDICOS.TXT");
   std::string scriptPath = folder.File("MedicosAtivos.sql");

@@ -8,7 +8,8 @@ and is stopped and removed by stop(): nothing is left running.
 Importing this module gives every embedded connection of the test (isql's and the
 program's, which inherit the environment) a lock folder of its own (FIREBIRD_LOCK):
 no other Firebird user of the machine can block the tests, and the tests cannot block
-them, whatever a test leaves behind.
+them, whatever a test leaves behind. It also sets the locale the tests read the
+program's texts in: its source texts (English) in UTF-8, whatever the user's locale.
 """
 import atexit
 import ctypes
@@ -34,6 +35,15 @@ def use_own_lock_folder():
 
 
 use_own_lock_folder()
+
+
+def use_source_texts_locale():
+    # LANGUAGE chooses the texts' language even under C.UTF-8.
+    os.environ["LC_ALL"] = "C.UTF-8"
+    os.environ.pop("LANGUAGE", None)
+
+
+use_source_texts_locale()
 
 
 def firebird_root():

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,21 @@ ProcessOutcome RunCommand(const std::string& program, const std::vector<std::str
 // standard output and error captured: what the child printed and the status `body`
 // returned (or 128 and the signal that ended it).
 ProcessOutcome RunInChild(const std::function<int()>& body);
+
+// For as long as it lives, the programs a test starts speak the program's source texts
+// (English) in UTF-8, whatever locale the tests themselves run under: LC_ALL is C.UTF-8
+// and LANGUAGE is unset. A test of another language names it in the program's own
+// environment (Spawn's `extraEnvironment`).
+class SourceTextsLocale {
+ public:
+  SourceTextsLocale();
+  ~SourceTextsLocale();
+  SourceTextsLocale(const SourceTextsLocale&) = delete;
+  SourceTextsLocale& operator=(const SourceTextsLocale&) = delete;
+
+ private:
+  std::optional<std::string> savedAll_;
+  std::optional<std::string> savedLanguage_;
+};
 
 }  // namespace testing_support
