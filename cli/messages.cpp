@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "platform/code_page.h"
-#include "platform/shared_library.h"
 
 namespace cli::messages {
 
@@ -73,10 +72,10 @@ std::string WhatFailed(const database::LoadError& failure, const LoadContext& co
   switch (failure.Kind()) {
     case LoadFailure::ClientMissing:
       return Filled(_("Firebird's client library was not found (looked for %s); %s, or name the library in %s"),
-                    {detail, ClientInstallAdvice(), platform::FirebirdClientVariable});
+                    {detail, ClientInstallAdvice(), database::FirebirdClientVariable});
     case LoadFailure::ClientNotFirebird:
       return Filled(_("%s is not Firebird's client library; name Firebird's client in %s, or leave it unset"),
-                    {Shown(detail), platform::FirebirdClientVariable});
+                    {Shown(detail), database::FirebirdClientVariable});
     case LoadFailure::ClientTooOld:
       return Filled(_("the Firebird client library %s is too old for a load (Firebird 2.5 or later is needed); %s"),
                     {Shown(detail), ClientInstallAdvice()});

@@ -30,6 +30,10 @@ enum class LoadFailure {
   CommitUnknown,               // the connection went during the commit: the outcome cannot be known
 };
 
+// The environment variable that names Firebird's client library itself, which the words
+// of a ClientMissing or ClientNotFirebird failure point to.
+inline constexpr const char* FirebirdClientVariable = "MIGRAR_FBCLIENT";
+
 // A load that failed. Unless it is CommitUnknown, nothing of it stays in the table.
 class LoadError : public std::runtime_error {
  public:

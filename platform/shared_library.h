@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -25,14 +26,5 @@ class SharedLibrary {
   void* handle_;
   std::string name_;
 };
-
-// Where Firebird's own tools look for its client library, in their order: the library
-// named by MIGRAR_FBCLIENT alone when it is set; else the installation named by FIREBIRD,
-// on Windows the default instance in the registry, and then the system's search for the
-// client's usual names.
-std::vector<std::string> FirebirdClientCandidates();
-
-// The environment variable that names the client library itself.
-inline constexpr const char* FirebirdClientVariable = "MIGRAR_FBCLIENT";
 
 }  // namespace platform

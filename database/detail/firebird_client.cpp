@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "database/detail/firebird_client_search.h"
 #include "database/load_error.h"
 #include "platform/shared_library.h"
 
@@ -27,9 +28,9 @@ bool Find(const platform::SharedLibrary& library, const char* name, Function& fu
 }
 
 FirebirdClient LoadClient() {
-  const std::optional<platform::SharedLibrary> library =
-      platform::SharedLibrary::LoadFirstOf(platform::FirebirdClientCandidates());
-  if (!library) throw LoadError(LoadFailure::ClientMissing, {Joined(platform::FirebirdClientCandidates()), 0, ""});
+  const std::vector<std::string> candidates = FirebirdClientCandidates();
+  const std::optional<platform::SharedLibrary> library = platform::SharedLibrary::LoadFirstOf(candidates);
+  if (!library) throw LoadError(LoadFailure::ClientMissing, {Joined(candidates), 0, ""});
   FirebirdClient client{};
   // Every Firebird client, and nothing else, has the call that opens a database.
   if (!Find(*library, "isc_attach_database", client.attachDatabase)) {

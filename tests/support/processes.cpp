@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "tests/support/test_support.h"
@@ -106,34 +105,6 @@ ProcessOutcome RunInChild(const std::function<int()>& body) {
   if (FileExists(outPath)) outcome.out = ReadFile(outPath);
   if (FileExists(errPath)) outcome.err = ReadFile(errPath);
   return outcome;
-}
-
-namespace {
-
-std::optional<std::string> Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void Restore(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    ::setenv(name, value->c_str(), 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
-}  // namespace
-
-SourceTextsLocale::SourceTextsLocale() : savedAll_(Variable("LC_ALL")), savedLanguage_(Variable("LANGUAGE")) {
-  ::setenv("LC_ALL", "C.UTF-8", 1);
-  // LANGUAGE chooses the texts' language even under C.UTF-8.
-  ::unsetenv("LANGUAGE");
-}
-
-SourceTextsLocale::~SourceTextsLocale() {
-  Restore("LC_ALL", savedAll_);
-  Restore("LANGUAGE", savedLanguage_);
 }
 
 }  // namespace testing_support

@@ -3,9 +3,10 @@
 #include <sys/types.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/test_support.h"
 
 // Programs the tests start as a user's shell would, and functions they run in a child
 // process of their own, with what they print captured.
@@ -46,16 +47,10 @@ ProcessOutcome RunInChild(const std::function<int()>& body);
 // (English) in UTF-8, whatever locale the tests themselves run under: LC_ALL is C.UTF-8
 // and LANGUAGE is unset. A test of another language names it in the program's own
 // environment (Spawn's `extraEnvironment`).
-class SourceTextsLocale {
- public:
-  SourceTextsLocale();
-  ~SourceTextsLocale();
-  SourceTextsLocale(const SourceTextsLocale&) = delete;
-  SourceTextsLocale& operator=(const SourceTextsLocale&) = delete;
-
- private:
-  std::optional<std::string> savedAll_;
-  std::optional<std::string> savedLanguage_;
+struct SourceTextsLocale {
+  ScopedVariable all{"LC_ALL", "C.UTF-8"};
+  // LANGUAGE chooses the texts' language even under C.UTF-8.
+  ScopedVariable language{"LANGUAGE", std::nullopt};
 };
 
 }  // namespace testing_support
