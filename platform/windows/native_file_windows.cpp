@@ -1,8 +1,6 @@
 // Files on Windows: the sharing rules and error codes are the system's own.
 #include <windows.h>
 
-#include <aclapi.h>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,10 +10,13 @@
 
 #include "platform/detail/native_file.h"
 #include "platform/file_error.h"
+#include "platform/windows/system_calls.h"
 
 namespace platform::native {
 
 namespace {
+
+using windows::Os;
 
 constexpr DWORD LargestPiece = 1 << 20;
 
@@ -47,7 +48,7 @@ struct Identity {
 
 bool IdentityOf(HANDLE file, Identity& identity) {
   FILE_ID_INFO information{};
-  if (!GetFileInformationByHandleEx(file, FileIdInfo, &information, sizeof information)) return false;
+  if (!Os().getFileInformationByHandleEx(file, FileIdInfo, &information, sizeof information)) return false;
   identity = {information.VolumeSerialNumber, information.FileId};
   return true;
 }
@@ -56,12 +57,12 @@ bool IdentityOf(HANDLE file, Identity& identity) {
 // Asking for its attributes only never meets another program's sharing rules.
 bool PathStillNames(const std::string& path, const Identity& identity) {
   const HANDLE file =
-      CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      Os().createFile(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   Identity named;
   const bool same = IdentityOf(file, named) && named == identity;
-  CloseHandle(file);
+  Os().closeHandle(file);
   return same;
 }
 
@@ -93,7 +94,7 @@ class UnderWayGuard {
 
 void RefuseIfBeingReplaced(HANDLE file) {
   Identity identity;
-  if (GetFileType(file) != FILE_TYPE_DISK || !IdentityOf(file, identity)) return;
+  if (Os().getFileType(file) != FILE_TYPE_DISK || !IdentityOf(file, identity)) return;
   UnderWayGuard guard;
   for (const UnderWay& slot : underWay) {
     if (slot.taken && (slot.original == identity || slot.collector == identity)) throw FileError::OwnFileInUse();
@@ -103,7 +104,7 @@ void RefuseIfBeingReplaced(HANDLE file) {
 bool MarkForDeletion(HANDLE file, bool deleted) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = deleted ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  return Os().setFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 // Another run of ours that opened the file in the moment between the release of the
@@ -135,12 +136,12 @@ namespace {
 // with the right to remove it again, and `made` says so.
 HANDLE OpenOriginal(const std::string& path, bool& made) {
   constexpr DWORD Sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL | DELETE, Sharing, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = Os().createFile(path.c_str(), GENERIC_WRITE | READ_CONTROL | DELETE, Sharing, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   made = file != INVALID_HANDLE_VALUE;
   if (!made && GetLastError() == ERROR_FILE_EXISTS) {
-    file = CreateFileA(path.c_str(), GENERIC_WRITE | READ_CONTROL, Sharing, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = Os().createFile(path.c_str(), GENERIC_WRITE | READ_CONTROL, Sharing, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) ThrowLastError();
   return file;
@@ -149,15 +150,15 @@ HANDLE OpenOriginal(const std::string& path, bool& made) {
 // Nothing can take the place of a file that another program holds open without letting
 // it go: such a file is refused at once, as in use, rather than after the whole run.
 void MakeSureItCanBeReplaced(const std::string& path) {
-  const HANDLE probe = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE probe = Os().createFile(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) ThrowLastError();
-  CloseHandle(probe);
+  Os().closeHandle(probe);
 }
 
 std::string FinalPathOf(HANDLE file, const std::string& path) {
   char resolved[MAX_PATH * 4];
-  const DWORD size = GetFinalPathNameByHandleA(file, resolved, sizeof resolved, FILE_NAME_NORMALIZED);
+  const DWORD size = Os().getFinalPathNameByHandle(file, resolved, sizeof resolved, FILE_NAME_NORMALIZED);
   if (size == 0 || size >= sizeof resolved) return path;
   return WithoutLongPathPrefix(std::string(resolved, size));
 }
@@ -166,17 +167,17 @@ std::string FinalPathOf(HANDLE file, const std::string& path) {
 // (a folder, a link, a file with other names), or a leftover in use by another run.
 HANDLE TakeLeftover(const std::string& path) {
   const HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      Os().createFile(path.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_SHARING_VIOLATION) ThrowFileError(code::SharingViolation);
     ThrowFileError(code::AccessDenied, path);
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information) ||
+  if (!Os().getFileInformationByHandle(file, &information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
       information.nNumberOfLinks != 1) {
-    CloseHandle(file);
+    Os().closeHandle(file);
     ThrowFileError(code::AccessDenied, path);
   }
   return file;
@@ -184,8 +185,9 @@ HANDLE TakeLeftover(const std::string& path) {
 
 void TakeCollector(Replacement& r, std::string_view suffix) {
   r.collectorPath = r.finalPath + std::string(suffix);
-  HANDLE file = CreateFileA(r.collectorPath.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC,
-                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      Os().createFile(r.collectorPath.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) ThrowLastError();
   r.leftoverUntouched = file == INVALID_HANDLE_VALUE;
   if (r.leftoverUntouched) file = TakeLeftover(r.collectorPath);
@@ -213,36 +215,36 @@ void TakeCollector(Replacement& r, std::string_view suffix) {
 void GiveCollectorTheOriginalsRights(const Replacement& r) {
   PACL list = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(r.original, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
-                      &descriptor) != ERROR_SUCCESS) {
+  if (Os().getSecurityInfo(r.original, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                           &descriptor) != ERROR_SUCCESS) {
     return;  // a file system without access lists
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
-  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  Os().getSecurityDescriptorControl(descriptor, &control, &revision);
   const SECURITY_INFORMATION which =
       DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  const DWORD result = SetSecurityInfo(r.collector, SE_FILE_OBJECT, which, nullptr, nullptr, list, nullptr);
-  LocalFree(descriptor);
+  const DWORD result = Os().setSecurityInfo(r.collector, SE_FILE_OBJECT, which, nullptr, nullptr, list, nullptr);
+  Os().localFree(descriptor);
   if (result != ERROR_SUCCESS) ThrowFileError(static_cast<int>(result));
 }
 
 bool RenameOver(HANDLE file, const std::string& path) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+  const int length = Os().multiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
   if (length <= 0) return false;
   const std::size_t size = sizeof(FILE_RENAME_INFO) + static_cast<std::size_t>(length) * sizeof(wchar_t);
   std::vector<unsigned char> bytes(size);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
   rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, length);
+  Os().multiByteToWideChar(CP_ACP, 0, path.c_str(), -1, rename->FileName, length);
   rename->FileNameLength = static_cast<DWORD>(length - 1) * sizeof(wchar_t);
-  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size)) != 0;
+  return Os().setFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size)) != 0;
 }
 
 void CloseIfOpen(HANDLE& file) {
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (file != INVALID_HANDLE_VALUE) Os().closeHandle(file);
   file = INVALID_HANDLE_VALUE;
 }
 
@@ -266,12 +268,12 @@ void AbandonReplacement::operator()(Replacement* r) const noexcept {
 ReplacingTarget OpenForReplacing(const std::string& path, std::string_view replacementSuffix) {
   bool made = false;
   const HANDLE file = OpenOriginal(path, made);
-  if (GetFileType(file) != FILE_TYPE_DISK) return {nullptr, AsFile(file)};
+  if (Os().getFileType(file) != FILE_TYPE_DISK) return {nullptr, AsFile(file)};
   ReplacementHold r(new Replacement);
   r->original = file;
   r->originalMade = made;
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information)) ThrowLastError();
+  if (!Os().getFileInformationByHandle(file, &information)) ThrowLastError();
   // Read-only is read-only for everyone, administrators included.
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) ThrowFileError(code::AccessDenied);
   if (!IdentityOf(file, r->originalIdentity)) ThrowLastError();
@@ -285,7 +287,8 @@ ReplacingTarget OpenForReplacing(const std::string& path, std::string_view repla
 File ReplacementFile(Replacement& r) {
   if (r.leftoverUntouched) {
     LARGE_INTEGER start{};
-    if (!SetFilePointerEx(r.collector, start, nullptr, FILE_BEGIN) || !SetEndOfFile(r.collector)) ThrowLastError();
+    if (!Os().setFilePointerEx(r.collector, start, nullptr, FILE_BEGIN) || !Os().setEndOfFile(r.collector))
+      ThrowLastError();
     r.leftoverUntouched = false;
     UnderWayGuard guard;
     r.underWay->removable = true;
@@ -296,7 +299,7 @@ File ReplacementFile(Replacement& r) {
 void CompleteReplacement(ReplacementHold hold) {
   Replacement& r = *hold;
   ReplacementFile(r);
-  if (!FlushFileBuffers(r.collector)) ThrowLastError();
+  if (!Os().flushFileBuffers(r.collector)) ThrowLastError();
   if (!PathStillNames(r.finalPath, r.originalIdentity)) ThrowFileError(code::SharingViolation, r.finalPath);
   // Nothing can take the place of a file held open, the original included: it is let go
   // now, while the collecting file, still held, keeps every other run of ours away.
@@ -319,11 +322,11 @@ void CompleteReplacement(ReplacementHold hold) {
       error = GetLastError();
     }
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
-    Sleep(RenamePauseMs);
+    Os().sleep(RenamePauseMs);
   }
   if (!r.inPlace) ThrowFileError(static_cast<int>(error));
   // The rename reaches the disk with the file: write-through, as the system's own moves.
-  FlushFileBuffers(r.collector);
+  Os().flushFileBuffers(r.collector);
 }
 
 void AbandonReplacementsNow() noexcept {
@@ -341,21 +344,21 @@ void AbandonReplacementsNow() noexcept {
 // run's own: told apart from another program's by its identity, which a handle with no
 // access rights gives whoever holds the file.
 void RefuseIfOurs(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = Os().createFile(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   try {
     RefuseIfBeingReplaced(file);
   } catch (...) {
-    CloseHandle(file);
+    Os().closeHandle(file);
     throw;
   }
-  CloseHandle(file);
+  Os().closeHandle(file);
 }
 
 File OpenForReading(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE file = Os().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION) RefuseIfOurs(path);
@@ -365,14 +368,14 @@ File OpenForReading(const std::string& path) {
   try {
     RefuseIfBeingReplaced(file);
   } catch (...) {
-    CloseHandle(file);
+    Os().closeHandle(file);
     throw;
   }
   return AsFile(file);
 }
 
 File StandardInput() {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE input = Os().getStdHandle(STD_INPUT_HANDLE);
   // A program started from the desktop has no standard input at all.
   if (input == nullptr || input == INVALID_HANDLE_VALUE) ThrowFileError(code::InvalidHandle);
   RefuseIfBeingReplaced(input);
@@ -380,7 +383,7 @@ File StandardInput() {
 }
 
 // A missing standard output is handed on as it is: writing to it fails with code 6.
-File StandardOutput() { return AsFile(GetStdHandle(STD_OUTPUT_HANDLE)); }
+File StandardOutput() { return AsFile(Os().getStdHandle(STD_OUTPUT_HANDLE)); }
 
 // Who may read a file is its access list's matter on Windows: not told here.
 bool OthersMayReadOrWrite(File) { return false; }
@@ -388,7 +391,7 @@ bool OthersMayReadOrWrite(File) { return false; }
 std::size_t Read(File file, char* buffer, std::size_t size) {
   DWORD count = 0;
   const DWORD wanted = size > LargestPiece ? LargestPiece : static_cast<DWORD>(size);
-  if (ReadFile(AsHandle(file), buffer, wanted, &count, nullptr)) return count;
+  if (Os().readFile(AsHandle(file), buffer, wanted, &count, nullptr)) return count;
   // A writer that went away mid-stream ends the file; it is not a failure.
   if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
   ThrowLastError();
@@ -396,8 +399,8 @@ std::size_t Read(File file, char* buffer, std::size_t size) {
 
 std::optional<std::uint64_t> SizeOnDisk(File file) {
   LARGE_INTEGER size{};
-  if (GetFileType(AsHandle(file)) != FILE_TYPE_DISK) return std::nullopt;
-  if (!GetFileSizeEx(AsHandle(file), &size)) ThrowLastError();
+  if (Os().getFileType(AsHandle(file)) != FILE_TYPE_DISK) return std::nullopt;
+  if (!Os().getFileSizeEx(AsHandle(file), &size)) ThrowLastError();
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -407,7 +410,7 @@ std::size_t ReadAt(File file, std::uint64_t offset, char* buffer, std::size_t si
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD count = 0;
   const DWORD wanted = size > LargestPiece ? LargestPiece : static_cast<DWORD>(size);
-  if (ReadFile(AsHandle(file), buffer, wanted, &count, &at)) return count;
+  if (Os().readFile(AsHandle(file), buffer, wanted, &count, &at)) return count;
   // A read from the end on says so instead of reading nothing.
   if (GetLastError() == ERROR_HANDLE_EOF) return 0;
   ThrowLastError();
@@ -417,16 +420,16 @@ void WriteAll(File file, const char* bytes, std::size_t size) {
   while (size > 0) {
     const DWORD piece = size > LargestPiece ? LargestPiece : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(AsHandle(file), bytes, piece, &written, nullptr)) ThrowLastError();
+    if (!Os().writeFile(AsHandle(file), bytes, piece, &written, nullptr)) ThrowLastError();
     bytes += written;
     size -= written;
   }
 }
 
 void Close(File file) {
-  if (!CloseHandle(AsHandle(file))) ThrowLastError();
+  if (!Os().closeHandle(AsHandle(file))) ThrowLastError();
 }
 
-void CloseQuietly(File file) { CloseHandle(AsHandle(file)); }
+void CloseQuietly(File file) { Os().closeHandle(AsHandle(file)); }
 
 }  // namespace platform::native
