@@ -1,5 +1,6 @@
 // The Windows file layer when the system fails it: another program holding the script at
-// the rename, a full disk, a refused access, a device that fails. The file layer's
+// the rename, a full disk, a refused access, a device that fails, for the script, the
+// register and the loads' history. The file layer's
 // system-call seam (platform/windows/system_calls.h) forces each at the exact call, under
 // Wine as on the clinic's desktops, and lets a test step in between two calls.
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/append_file.h"
 #include "platform/file_error.h"
 #include "platform/text_file.h"
 #include "platform/windows/system_calls.h"
@@ -250,6 +252,95 @@ TEST_F(WindowsFileFaultTest, AReadEndsAtABrokenPipeAndFailsWithAFailingDevice) {
   InputTextFile failing;
   failing.Open(registerPath);
   EXPECT_EQ(FileErrorCode([&] { failing.Buffered(); }), code::DeviceError);
+}
+
+// ---------------------------------------------------------------- the loads' history
+
+// An addition to the history lands whole or not at all: a disk without room refuses it
+// before any of it is written; a device that fails at the flush leaves it written but
+// reports it; a file system that takes no locks is added to without them; a lock the
+// system refuses stops the addition. Each failure names the file.
+TEST(WindowsAppendFileFaultTest, AnAdditionLandsWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    void (*fail)(windows::SystemCalls&);
+    int code;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"a full disk",
+       [](windows::SystemCalls& os) {
+         os.writeFile = [](HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
+           SetLastError(ERROR_DISK_FULL);
+           return FALSE;
+         };
+       },
+       code::DiskFull, "first\r\n"},
+      {"a device that fails at the flush",
+       [](windows::SystemCalls& os) {
+         os.flushFileBuffers = [](HANDLE) -> BOOL {
+           SetLastError(ERROR_IO_DEVICE);
+           return FALSE;
+         };
+       },
+       code::DeviceError, "first\r\nsecond record\r\n"},
+      {"a file system without locks",
+       [](windows::SystemCalls& os) {
+         os.lockFileEx = [](HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED) -> BOOL {
+           SetLastError(ERROR_NOT_SUPPORTED);
+           return FALSE;
+         };
+       },
+       0, "first\r\nsecond record\r\n"},
+      {"a lock refused",
+       [](windows::SystemCalls& os) {
+         os.lockFileEx = [](HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED) -> BOOL {
+           SetLastError(ERROR_ACCESS_DENIED);
+           return FALSE;
+         };
+       },
+       code::AccessDenied, "first\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.File("history.txt");
+    AppendFile history;
+    history.Open(path);
+    history.Append("first\r\n");
+    {
+      windows::ScopedSystemCalls restore;
+      c.fail(windows::Os());
+      try {
+        history.Append("second record\r\n");
+        EXPECT_EQ(c.code, 0) << c.what;
+      } catch (const FileError& failure) {
+        EXPECT_EQ(failure.Code(), c.code) << c.what;
+        EXPECT_EQ(failure.Subject(), path) << c.what;
+      }
+    }
+    history.Close();
+    EXPECT_EQ(ReadFile(path), c.left) << c.what;
+  }
+}
+
+TEST(WindowsAppendFileFaultTest, AReadingFailureNamesTheFile) {
+  TempFolder folder;
+  const std::string path = folder.File("history.txt");
+  AppendFile history;
+  history.Open(path);
+  history.Append("first\r\n");
+  windows::ScopedSystemCalls restore;
+  windows::Os().readFile = [](HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+  };
+  try {
+    history.ReadAll();
+    ADD_FAILURE() << "the reading did not fail";
+  } catch (const FileError& failure) {
+    EXPECT_EQ(failure.Code(), code::DeviceError);
+    EXPECT_EQ(failure.Subject(), path);
+  }
 }
 
 }  // namespace

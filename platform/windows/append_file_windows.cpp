@@ -11,34 +11,13 @@
 #include "platform/append_file.h"
 #include "platform/code_page.h"
 #include "platform/file_error.h"
+#include "platform/windows/system_calls.h"
 
 namespace platform {
 
 namespace {
 
-// The system's calls this file makes, in one table, so that they can join the file
-// layer's replaceable table of Windows calls (for tests that force a failure) as they are.
-struct AppendCalls {
-  decltype(&::CreateFileW) CreateFileW;
-  decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
-  decltype(&::GetFileType) GetFileType;
-  decltype(&::GetFileSizeEx) GetFileSizeEx;
-  decltype(&::ReadFile) ReadFile;
-  decltype(&::WriteFile) WriteFile;
-  decltype(&::LockFileEx) LockFileEx;
-  decltype(&::UnlockFileEx) UnlockFileEx;
-  decltype(&::FlushFileBuffers) FlushFileBuffers;
-  decltype(&::CloseHandle) CloseHandle;
-};
-
-const AppendCalls& Os() {
-  static const AppendCalls calls{&::CreateFileW,      &::GetFileInformationByHandle,
-                                 &::GetFileType,      &::GetFileSizeEx,
-                                 &::ReadFile,         &::WriteFile,
-                                 &::LockFileEx,       &::UnlockFileEx,
-                                 &::FlushFileBuffers, &::CloseHandle};
-  return calls;
-}
+using windows::Os;
 
 [[noreturn]] void ThrowLastError() { ThrowFileError(static_cast<int>(GetLastError())); }
 
@@ -68,7 +47,7 @@ class Turn {
  public:
   Turn(HANDLE file, bool alone) : file_(file) {
     OVERLAPPED place = At(TurnByte);
-    if (!Os().LockFileEx(file_, alone ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &place)) {
+    if (!Os().lockFileEx(file_, alone ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &place)) {
       if (TakesNoLocks(GetLastError())) return;
       ThrowLastError();
     }
@@ -77,7 +56,7 @@ class Turn {
   ~Turn() {
     if (!held_) return;
     OVERLAPPED place = At(TurnByte);
-    Os().UnlockFileEx(file_, 0, 1, 0, &place);
+    Os().unlockFileEx(file_, 0, 1, 0, &place);
   }
   Turn(const Turn&) = delete;
   Turn& operator=(const Turn&) = delete;
@@ -91,7 +70,7 @@ class Turn {
 // reparse point (opened as itself, never followed), nor a device.
 bool IsPlainFileOnDisk(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information{};
-  return Os().GetFileType(file) == FILE_TYPE_DISK && Os().GetFileInformationByHandle(file, &information) &&
+  return Os().getFileType(file) == FILE_TYPE_DISK && Os().getFileInformationByHandle(file, &information) &&
          (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
@@ -102,11 +81,11 @@ native::File AppendFile::OpenNative(const std::string& path) {
   // Others may read and add as well (Notepad, another run); nobody may remove or rename
   // it while it is held.
   const HANDLE file =
-      Os().CreateFileW(name.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      Os().createFileW(name.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) ThrowLastError();
   if (!IsPlainFileOnDisk(file)) {
-    Os().CloseHandle(file);
+    Os().closeHandle(file);
     ThrowFileError(code::AccessDenied);
   }
   return AsFile(file);
@@ -116,7 +95,7 @@ std::string AppendFile::ReadAllNative(native::File held) {
   const HANDLE file = AsHandle(held);
   const Turn turn(file, false);
   LARGE_INTEGER size{};
-  if (!Os().GetFileSizeEx(file, &size)) ThrowLastError();
+  if (!Os().getFileSizeEx(file, &size)) ThrowLastError();
   // The size as it is now, and one byte more to find the end at once; a file that grew
   // meanwhile (a writer that takes no turn) is read to its new end.
   std::string bytes(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
@@ -128,7 +107,7 @@ std::string AppendFile::ReadAllNative(native::File held) {
     // Read at a place of its own: the handle's position is nobody's business here.
     OVERLAPPED place = At(used);
     DWORD count = 0;
-    if (!Os().ReadFile(file, bytes.data() + used, wanted, &count, &place)) {
+    if (!Os().readFile(file, bytes.data() + used, wanted, &count, &place)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       ThrowLastError();
     }
@@ -149,11 +128,11 @@ void AppendFile::AppendNative(native::File held, std::string_view bytes) {
     // 0xFFFFFFFF in both halves: at the file's end, as the handle's access says too.
     OVERLAPPED atTheEnd = At(~0ull);
     DWORD written = 0;
-    if (!Os().WriteFile(file, bytes.data(), piece, &written, &atTheEnd)) ThrowLastError();
+    if (!Os().writeFile(file, bytes.data(), piece, &written, &atTheEnd)) ThrowLastError();
     bytes.remove_prefix(written);
   }
   // On the disk before the turn passes: the history's order on disk is the order it reads in.
-  if (!Os().FlushFileBuffers(file)) ThrowLastError();
+  if (!Os().flushFileBuffers(file)) ThrowLastError();
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@ namespace {
 SystemCalls RealCalls() {
   return SystemCalls{
       .createFile = &::CreateFileA,
+      .createFileW = &::CreateFileW,
       .closeHandle = &::CloseHandle,
       .getFileType = &::GetFileType,
       .getFileInformationByHandle = &::GetFileInformationByHandle,
@@ -20,6 +21,8 @@ SystemCalls RealCalls() {
       .setFilePointerEx = &::SetFilePointerEx,
       .setEndOfFile = &::SetEndOfFile,
       .getFileSizeEx = &::GetFileSizeEx,
+      .lockFileEx = &::LockFileEx,
+      .unlockFileEx = &::UnlockFileEx,
       .flushFileBuffers = &::FlushFileBuffers,
       .readFile = &::ReadFile,
       .writeFile = &::WriteFile,

@@ -6,7 +6,8 @@
 
 namespace platform::windows {
 
-// Every system call of the Windows file layer goes through this table, so that a test
+// Every system call of the Windows file layer (native_file_windows.cpp, and the history
+// file's append_file_windows.cpp) goes through this table, so that a test
 // can force a sharing violation, a full disk or a refused access, or step in between two
 // calls, without a real fault. A replacement reports its failure as the system does: it
 // returns the call's failure and sets the thread's last error (SetLastError). Only the
@@ -14,6 +15,8 @@ namespace platform::windows {
 // they are the program's own state, not the system's files.
 struct SystemCalls {
   decltype(&::CreateFileA) createFile;
+  // The history file's name, in the wide characters of any name it may have.
+  decltype(&::CreateFileW) createFileW;
   decltype(&::CloseHandle) closeHandle;
   decltype(&::GetFileType) getFileType;
   decltype(&::GetFileInformationByHandle) getFileInformationByHandle;
@@ -30,6 +33,9 @@ struct SystemCalls {
   decltype(&::SetFilePointerEx) setFilePointerEx;
   decltype(&::SetEndOfFile) setEndOfFile;
   decltype(&::GetFileSizeEx) getFileSizeEx;
+  // The history file's turns: a byte-range lock, waited for, and its release.
+  decltype(&::LockFileEx) lockFileEx;
+  decltype(&::UnlockFileEx) unlockFileEx;
   decltype(&::FlushFileBuffers) flushFileBuffers;
   decltype(&::ReadFile) readFile;
   decltype(&::WriteFile) writeFile;
