@@ -256,6 +256,17 @@ TEST_F(WindowsFileFaultTest, AReadEndsAtABrokenPipeAndFailsWithAFailingDevice) {
 
 // ---------------------------------------------------------------- the loads' history
 
+// The history in a folder of its own, holding one record.
+struct History {
+  History() {
+    file.Open(path);
+    file.Append("first\r\n");
+  }
+  TempFolder folder;
+  std::string path = folder.File("history.txt");
+  AppendFile file;
+};
+
 // An addition to the history lands whole or not at all: a disk without room refuses it
 // before any of it is written; a device that fails at the flush leaves it written but
 // reports it; a file system that takes no locks is added to without them; a lock the
@@ -302,44 +313,36 @@ TEST(WindowsAppendFileFaultTest, AnAdditionLandsWholeOrNotAtAll) {
        code::AccessDenied, "first\r\n"},
   };
   for (const Case& c : cases) {
-    TempFolder folder;
-    const std::string path = folder.File("history.txt");
-    AppendFile history;
-    history.Open(path);
-    history.Append("first\r\n");
+    History history;
     {
       windows::ScopedSystemCalls restore;
       c.fail(windows::Os());
       try {
-        history.Append("second record\r\n");
+        history.file.Append("second record\r\n");
         EXPECT_EQ(c.code, 0) << c.what;
       } catch (const FileError& failure) {
         EXPECT_EQ(failure.Code(), c.code) << c.what;
-        EXPECT_EQ(failure.Subject(), path) << c.what;
+        EXPECT_EQ(failure.Subject(), history.path) << c.what;
       }
     }
-    history.Close();
-    EXPECT_EQ(ReadFile(path), c.left) << c.what;
+    history.file.Close();
+    EXPECT_EQ(ReadFile(history.path), c.left) << c.what;
   }
 }
 
 TEST(WindowsAppendFileFaultTest, AReadingFailureNamesTheFile) {
-  TempFolder folder;
-  const std::string path = folder.File("history.txt");
-  AppendFile history;
-  history.Open(path);
-  history.Append("first\r\n");
+  History history;
   windows::ScopedSystemCalls restore;
   windows::Os().readFile = [](HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) -> BOOL {
     SetLastError(ERROR_IO_DEVICE);
     return FALSE;
   };
   try {
-    history.ReadAll();
+    history.file.ReadAll();
     ADD_FAILURE() << "the reading did not fail";
   } catch (const FileError& failure) {
     EXPECT_EQ(failure.Code(), code::DeviceError);
-    EXPECT_EQ(failure.Subject(), path);
+    EXPECT_EQ(failure.Subject(), history.path);
   }
 }
 
