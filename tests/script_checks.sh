@@ -2,6 +2,12 @@
 # a failure says what was expected, and `report` ends the script with the count.
 passed=0 failures=0
 
+# The programs a script starts (Wine's among them, whose interface language follows the
+# locale) speak English in UTF-8, whatever the user's locale: the texts compared are
+# those. A check of another language names its locale itself (LANG=pt_BR.UTF-8 ...).
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
+
 pass() { passed=$((passed + 1)); }
 fail() {
   failures=$((failures + 1))
