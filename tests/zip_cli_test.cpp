@@ -45,6 +45,8 @@ class ZipCommandLineTest : public ::testing::Test {
     return RunProgram({"-o", folder.File("unpacked.sql"), folder.File("MEDICOS.TXT")});
   }
 
+  // The program's texts are compared in English, whatever the locale the tests run under.
+  testing_support::SourceTextsLocale locale;
   TempFolder folder;
   std::string archivePath = folder.File("medicos.zip");
   std::string scriptPath = folder.File("MedicosAtivos.sql");
