@@ -62,7 +62,8 @@ loading::LoadRequest RequestOf(const Options& options, const platform::DatabaseS
   settings.mode = ModeOf(options);
   if (options.maxRemovals) settings.maxLeaving = *options.maxRemovals;
   request.preview = options.dryRun;
-  request.scriptPath = options.scriptPath;
+  // With --replace, -o names the reconcile's own statements; otherwise the form's script.
+  (options.replace ? request.reconcileScriptPath : request.formScriptPath) = options.scriptPath;
   request.changesPath = options.changesPath;
   request.historyPath = loading::HistoryPath();
   request.takesAnOldRegister = options.allowOldRegister;

@@ -205,9 +205,7 @@ LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& serv
   ChangesList list(request);
   RunIntoTable into(request, report, watch);
   migration::RunOutputs outputs;
-  // Replacing writes the reconcile's statements, once they are known; otherwise the
-  // run writes the form's script.
-  if (!Replacing(request)) outputs.scriptPath = request.scriptPath;
+  outputs.scriptPath = request.formScriptPath;
   outputs.load = &into;
   migration::MigrationRun(request.registerPath, services, outputs);
 
@@ -216,8 +214,8 @@ LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& serv
   load.Finish();
   report.counts = load.Counts();
   report.rowsAfter = load.RowsAfter();
-  if (Replacing(request) && request.scriptPath)
-    WriteFile(*request.scriptPath, ReconcileScript(report.changes, RowsAfterWith(load, report.changes)));
+  if (Replacing(request) && request.reconcileScriptPath)
+    WriteFile(*request.reconcileScriptPath, ReconcileScript(report.changes, RowsAfterWith(load, report.changes)));
   if (request.preview) {
     load.RollBack();
     report.outcome = Outcome::Previewed;

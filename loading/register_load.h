@@ -23,10 +23,11 @@ struct LoadRequest {
   database::LoadSettings database;
   // Reconcile and tell, then roll back: nothing changes (a preview, --dry-run).
   bool preview = false;
-  // Loading without replacing: the form's load script too. Replacing: the reconcile's own
-  // statements, to review or to run in a database tool, which never double or half-empty
-  // the table wherever they run.
-  std::optional<std::string> scriptPath;
+  // The form's load script, which the run writes as it reads the register.
+  std::optional<std::string> formScriptPath;
+  // Replacing: the reconcile's own statements, to review or to run in a database tool,
+  // which never double or half-empty the table wherever they run.
+  std::optional<std::string> reconcileScriptPath;
   // The list of the changes (see ChangesText); left as it was by a load that changes nothing.
   std::optional<std::string> changesPath;
   // The list, already taken (OutputTextFile::Create) by a face that must make sure it is

@@ -224,7 +224,7 @@ TEST_F(RegisterLoadTest, TheReconcilesScriptNamesEachRowAndGuardsEachStatement) 
   fake.table = LastMonth;
   loading::LoadRequest request = Request(ThisMonth);
   request.preview = true;
-  request.scriptPath = folder.File("conciliacao.sql");
+  request.reconcileScriptPath = folder.File("conciliacao.sql");
   loading::LoadRegister(request, services, watch);
   EXPECT_EQ(ReadFile(folder.File("conciliacao.sql")),
             "Update MEDICOS set NOME = 'Ana Souza Prado' where CRM = '1' and NOME = 'Ana Souza' and (select count(*) "

@@ -49,6 +49,10 @@ bool BusyCursorShows() {
   return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
 }
 
+// The error box's first line: the form's text, as the desktops give it; below it, what the
+// failure is about and what to do.
+QString FirstLine(const QString& text) { return text.section(QLatin1Char('\n'), 0, 0); }
+
 QString MemoTextOf(QWidget* form) { return form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText(); }
 
 // Message boxes that are recorded instead of shown.
@@ -268,7 +272,8 @@ class WindowTest : public QObject {
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(shown.size(), size_t{1});
     QCOMPARE(shown[0].kind, QStringLiteral("error"));
-    QCOMPARE(shown[0].text, QStringLiteral("File not found."));
+    QCOMPARE(FirstLine(shown[0].text), QStringLiteral("File not found."));
+    QCOMPARE(shown[0].text.section(QLatin1Char('\n'), 1), QString::fromStdString(folder->File("missing.txt")));
     QCOMPARE(shown[0].title, QApplication::applicationName());
     QCOMPARE(form->Memo1->toPlainText(), InstructionText());
     QVERIFY(form->isEnabled());
@@ -289,7 +294,7 @@ class WindowTest : public QObject {
     faults.FailReadsAfter(3, 100);
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(shown.size(), size_t{1});
-    QCOMPARE(shown[0].text, QStringLiteral("I/O error 1117."));
+    QCOMPARE(FirstLine(shown[0].text), QStringLiteral("I/O error 1117."));
     QVERIFY(shown[0].memoText.startsWith(QStringLiteral("00001 -> CRM: 100   Nome: Ana Souza\n00002")));
     QCOMPARE(form->Memo1->toPlainText(), shown[0].memoText);
   }
@@ -298,13 +303,14 @@ class WindowTest : public QObject {
     form->Edit1->setText(QString::fromStdString(folder->File("MedicosAtivos.sql")));
     QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     QCOMPARE(shown.size(), size_t{1});
-    QCOMPARE(shown[0].text, QStringLiteral("I/O error 32."));
+    QCOMPARE(FirstLine(shown[0].text), QStringLiteral("I/O error 32."));
+    QVERIFY(shown[0].text.contains(QStringLiteral("It is a file this run writes")));
   }
 
   void anEmptyFileNameMeetsTheMissingStandardInput() {
     testing_support::WithoutStandardInput([this] { QTest::mouseClick(form->BitBtn1, Qt::LeftButton); });
     QCOMPARE(shown.size(), size_t{1});
-    QCOMPARE(shown[0].text, QStringLiteral("I/O error 6."));
+    QCOMPARE(FirstLine(shown[0].text), QStringLiteral("I/O error 6."));
   }
 
   void theFileDialogFillsTheFileNameAndACancelLeavesIt() {

@@ -16,15 +16,19 @@ namespace {
 const char* inUse = nullptr;
 
 // The folder of catalogues beside the program: /usr/share/locale for /usr/bin, the
-// build's share/locale for the build's programs.
+// build's share/locale for the build's programs (one folder up for the command line's,
+// two for the window's, which the build keeps in a folder of its face).
 std::string CatalogueFolder() {
   char program[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
   if (length <= 0) return "/usr/share/locale";
-  std::string path(program, static_cast<std::size_t>(length));
-  path.resize(path.find_last_of('/'));
-  path.resize(path.find_last_of('/') + 1);
-  return path + "share/locale";
+  std::string folder(program, static_cast<std::size_t>(length));
+  for (int up = 0; up < 2; ++up) {
+    folder.resize(folder.find_last_of('/'));
+    const std::string catalogues = folder.substr(0, folder.find_last_of('/') + 1) + "share/locale";
+    if (::access(catalogues.c_str(), F_OK) == 0) return catalogues;
+  }
+  return "/usr/share/locale";
 }
 
 }  // namespace

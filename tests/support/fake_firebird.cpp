@@ -57,7 +57,10 @@ struct FakeCalls {
     FakeFirebird& f = Fake();
     f.calls.push_back("attach");
     f.connectionParameters.assign(parameters, static_cast<std::size_t>(length));
-    if (f.attachFailure != 0) return Fail(status, f.attachFailure);
+    if (f.attachFailure != 0 && f.attachFailures != 0) {
+      if (f.attachFailures > 0) --f.attachFailures;
+      return Fail(status, f.attachFailure);
+    }
     *database = 1;
     return Succeed(status);
   }

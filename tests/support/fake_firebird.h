@@ -42,6 +42,7 @@ class FakeFirebird {
 
   // Failures, by Firebird's error codes; 0 for none.
   long attachFailure = 0;
+  int attachFailures = -1;                  // how many attaches fail so; -1: every one
   long startFailure = 0;                    // of the transaction: a busy table's lock conflict, say
   int startFailures = -1;                   // how many starts fail so; -1: every one
   long prepareFailure = 0;                  // of every statement that names MEDICOS

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QCoreApplication;
@@ -27,6 +28,28 @@ class MessageBoxes {
   virtual void ShowCompletion(QWidget* parent, const QString& title, const QString& text);
   // Stop icon and an OK button.
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text);
+  // The information icon and an OK button.
+  virtual void ShowInformation(QWidget* parent, const QString& title, const QString& text);
+
+  // The password dialog: the question, a box whose typing is not shown, and "Lembrar
+  // neste computador" when the password can be kept; OK (Enter) and Cancel (Esc).
+  struct PasswordReply {
+    QString password;
+    bool remember = false;
+  };
+  virtual std::optional<PasswordReply> AskPassword(QWidget* parent, const QString& title, const QString& question,
+                                                   const QString& remember, bool canRemember);
+  // The preview of an update: the heading and counts above, the doctors in a list that
+  // scrolls, the question below; the update button (Enter) and Cancel (Esc).
+  struct Preview {
+    QString heading;
+    QString counts;
+    QStringList doctors;
+    QString question;
+    QString update;
+    QString cancel;
+  };
+  virtual bool ConfirmUpdate(QWidget* parent, const QString& title, const Preview& preview);
 };
 
 // Loads Qt's own translations for the user's language, so that the file dialog and the

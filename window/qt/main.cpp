@@ -4,6 +4,7 @@
 #include "migration/migration_run.h"
 #include "platform/process.h"
 #include "platform/stops.h"
+#include "platform/translation.h"
 #include "window/qt/dialogs.h"
 #include "window/qt/qt_form1.h"
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   platform::ReportStoppedWritesAsErrors();
   platform::EndAtOnceWhenStopped();
   QApplication application(argc, argv);
+  // What the window adds to the form's texts (what a failure is about, what to do) in
+  // the user's language; the form's own texts are never looked up and stay as they are.
+  platform::UseTheUsersLanguage("migrar-medicos");
   window::qt::LoadToolkitTranslations(application);
   window::qt::SetApplicationTitle();
   window::qt::QtForm1 Form1(migration::ScriptPath());

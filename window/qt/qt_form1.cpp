@@ -15,6 +15,7 @@
 #include "window/application_title.h"
 #include "window/form1_layout.h"
 #include "window/instruction_text.h"
+#include "window/update_words.h"
 
 namespace window::qt {
 
@@ -194,8 +195,49 @@ void QtForm1::ShowCompletionMessage(const migration::CompletionMessage& message)
   messageBoxes_->ShowCompletion(this, QApplication::applicationName(), text);
 }
 
-void QtForm1::ShowErrorMessage(std::string_view text) {
-  messageBoxes_->ShowError(this, QApplication::applicationName(), FromWindows1252(text));
+namespace {
+
+// Words of the form's own (Windows-1252), then what follows them (UTF-8) on the lines below.
+QString WithMore(std::string_view words, std::string_view more) {
+  QString text = FromWindows1252(words);
+  if (!more.empty()) text += QLatin1Char('\n') + QString::fromUtf8(more.data(), static_cast<qsizetype>(more.size()));
+  return text;
+}
+
+}  // namespace
+
+void QtForm1::ShowErrorMessage(std::string_view text, std::string_view more) {
+  messageBoxes_->ShowError(this, QApplication::applicationName(), WithMore(text, more));
+}
+
+void QtForm1::ShowInformation(std::string_view words, std::string_view more) {
+  messageBoxes_->ShowInformation(this, QApplication::applicationName(), WithMore(words, more));
+}
+
+std::optional<Form1Face::PasswordAnswer> QtForm1::AskPassword(const PasswordQuestion& question) {
+  const update_words::Said asked = update_words::PasswordAsked(question);
+  std::optional<MessageBoxes::PasswordReply> reply =
+      messageBoxes_->AskPassword(this, FromWindows1252(update_words::PasswordTitle), WithMore(asked.words, asked.more),
+                                 FromWindows1252(update_words::RememberPassword), question.canRemember);
+  if (!reply) return std::nullopt;
+  QByteArray typed = reply->password.toUtf8();
+  PasswordAnswer answer{platform::Secret::CopyOf({typed.constData(), static_cast<std::size_t>(typed.size())}),
+                        reply->remember};
+  platform::WipeMemory(typed.data(), static_cast<std::size_t>(typed.size()));
+  reply->password.fill(QLatin1Char('\0'));
+  return answer;
+}
+
+bool QtForm1::ConfirmUpdate(const UpdatePreview& preview) {
+  MessageBoxes::Preview shown;
+  shown.heading = FromWindows1252(preview.heading);
+  shown.counts = FromWindows1252(preview.counts);
+  shown.doctors.reserve(static_cast<qsizetype>(preview.doctors.size()));
+  for (const std::string& doctor : preview.doctors) shown.doctors.append(FromWindows1252(doctor));
+  shown.question = FromWindows1252(preview.question);
+  shown.update = FromWindows1252(update_words::UpdateButton);
+  shown.cancel = FromWindows1252(update_words::CancelButton);
+  return messageBoxes_->ConfirmUpdate(this, FromWindows1252(update_words::PreviewTitle), shown);
 }
 
 void QtForm1::SetBusy(bool busy) {
