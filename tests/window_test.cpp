@@ -189,7 +189,8 @@ class WindowTest : public QObject {
     QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!form->Memo1->isReadOnly());
-    QCOMPARE(form->Memo1->accessibleName(), QStringLiteral("Memo1"));  // what screen readers call it
+    // What screen readers call it: it has no label.
+    QCOMPARE(form->Memo1->accessibleName(), QString::fromUtf8("Instru\u00e7\u00f5es e m\u00e9dicos migrados"));
     form->Memo1->setFocus();
     const int blocks = form->Memo1->blockCount();
     QTest::keyClick(form->Memo1, Qt::Key_Return);
@@ -326,6 +327,19 @@ class WindowTest : public QObject {
     form->Edit1->clear();
     QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
     QCOMPARE(form->Edit1->text(), QString());
+  }
+
+  // Ctrl+O opens the file dialog from the keyboard, though SpeedButton1 takes no focus; a
+  // screen reader names it, and Edit1 by Label1.
+  void theKeyboardOpensTheFileDialogAndScreenReadersNameTheControls() {
+    openDialog->answers = {QStringLiteral("/data/MEDICOS.TXT")};
+    form->show();
+    form->Edit1->setFocus();
+    QTest::keyClick(form->Edit1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("/data/MEDICOS.TXT"));
+    QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form->SpeedButton1->accessibleName(), QStringLiteral("Procurar o arquivo"));
+    QCOMPARE(form->Label1->buddy(), static_cast<QWidget*>(form->Edit1));
   }
 
   void cancellingBeforeAnyChoiceKeepsTheTypedName() {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolButton>
@@ -128,8 +129,13 @@ void QtForm1::CreateComponents() {
   BitBtn1 = Child<QPushButton>(layout::BitBtn1);
   Memo1 = Child<QPlainTextEdit>(layout::Memo1);
   Memo1->setTabChangesFocus(true);
-  // Screen readers call it by its name in the form, as the Windows face does: it has no label.
-  Memo1->setAccessibleName(FromWindows1252(layout::Memo1.name));
+  // What a screen reader calls the components that no caption or label names, as the
+  // Windows face does.
+  for (const layout::Component* component : layout::Components) {
+    if (!component->accessibleName.empty())
+      Child<QWidget>(*component)->setAccessibleName(FromWindows1252(component->accessibleName));
+  }
+  Label1->setBuddy(Edit1);
   Memo1->setPlainText(FromWindows1252(InstructionText()));
 
   QWidget* previous = nullptr;
@@ -163,6 +169,14 @@ void QtForm1::ConnectHandlers() {
   connect(BitBtn1, &QPushButton::clicked, this, [this] { form_.BitBtn1Click(); });
   // Enter after typing a file name starts the run, as a press of the button would.
   connect(Edit1, &QLineEdit::returnPressed, BitBtn1, &QPushButton::click);
+  // A component's key with Ctrl presses it wherever the focus is (SpeedButton1: Ctrl+O),
+  // though it takes no focus itself.
+  for (const layout::Component* component : layout::Components) {
+    if (component->controlKey == 0) continue;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(component->controlKey)), this);
+    auto* button = Child<QAbstractButton>(*component);
+    connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+  }
 }
 
 std::string QtForm1::Edit1Text() const { return QFile::encodeName(Edit1->text()).toStdString(); }
