@@ -25,8 +25,13 @@ constexpr int CommitAnswerSeconds = 60;
 // outcome cannot be known.
 class TerminalLoadWatch : public loading::LoadWatch {
  public:
-  // Firebird's client puts its own handling of the stops in front while it connects.
-  void Connected() override { platform::EndAtOnceWhenStopped(); }
+  explicit TerminalLoadWatch(std::optional<DatabasePassword>& password) : password_(password) {}
+  // Firebird's client puts its own handling of the stops in front while it connects. The
+  // password is wiped: the connection, made, needs it no more.
+  void Connected() override {
+    platform::EndAtOnceWhenStopped();
+    password_.reset();
+  }
   void BeforeCommit(std::uint64_t rowsIfIn) override {
     platform::RecordStops(messages::AskingWhetherKept() + "\n", messages::LoadStoppedDuringCommit(rowsIfIn) + "\n",
                           ExitLoadOutcomeUnknown);
@@ -36,6 +41,7 @@ class TerminalLoadWatch : public loading::LoadWatch {
   void AfterCommit() override { bound_.reset(); }
 
  private:
+  std::optional<DatabasePassword>& password_;
   std::optional<platform::BoundedWait> bound_;
 };
 
@@ -149,7 +155,7 @@ int RunIntoDatabase(const Options& options, TerminalServices& services) {
   if (password) request.database.password = &password->secret;
   const messages::LoadContext context = ContextOf(request.database, password);
   platform::SetStopNotice(messages::LoadStopped() + "\n");
-  TerminalLoadWatch watch;
+  TerminalLoadWatch watch(password);
   try {
     const loading::LoadReport report = loading::LoadRegister(request, services, watch);
     return Reported(report, context, services);

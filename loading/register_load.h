@@ -50,7 +50,8 @@ struct LoadRequest {
 class LoadWatch {
  public:
   virtual ~LoadWatch() = default;
-  // The connection is made.
+  // The connection is made: the load needs the password no more (request.database's
+  // password is not read again).
   virtual void Connected() {}
   // The commit is about to be asked for; `rowsIfIn`: what MEDICOS holds if it goes in.
   virtual void BeforeCommit(std::uint64_t rowsIfIn) { (void)rowsIfIn; }
