@@ -159,6 +159,19 @@ std::function<std::uint64_t(schema::DoctorRow)> RowsAfterWith(database::MedicosL
   };
 }
 
+// What became of the commit: confirmed, unknown (the connection went meanwhile), or not
+// kept (the database refused it: `refusal` says why).
+LoadState CommitOutcome(database::MedicosLoad& load, std::optional<database::LoadError>& refusal) {
+  try {
+    load.Commit();
+    return LoadState::Confirmed;
+  } catch (const database::LoadError& failure) {
+    if (failure.Kind() == database::LoadFailure::CommitUnknown) return LoadState::Unknown;
+    refusal = failure;
+    return LoadState::NotKept;
+  }
+}
+
 // Commits the load, its record and its list of changes written first as not yet
 // confirmed, and tells the record and the list what became of it.
 void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport& report, LoadWatch& watch,
@@ -169,21 +182,16 @@ void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport&
   const bool listsChanges = list.Wanted() && report.changes.ChangesTheTable();
   if (history) history->Record(record, report.changes);
   if (listsChanges) list.Write(ChangesText(record, UnconfirmedState, report.changes));
-  LoadState state = LoadState::Confirmed;
   watch.BeforeCommit(report.rowsAfter);
-  try {
-    load.Commit();
-  } catch (const database::LoadError& failure) {
-    watch.AfterCommit();
-    state = failure.Kind() == database::LoadFailure::CommitUnknown ? LoadState::Unknown : LoadState::NotKept;
-    if (state == LoadState::NotKept) {
-      if (history) history->Settle(record.id, state);
-      if (listsChanges) list.Write(ChangesText(record, NotKeptState, report.changes));
-      throw;
-    }
-    report.outcome = Outcome::OutcomeUnknown;
+  std::optional<database::LoadError> refusal;
+  const LoadState state = CommitOutcome(load, refusal);
+  watch.AfterCommit();
+  if (state == LoadState::NotKept) {
+    if (history) history->Settle(record.id, state);
+    if (listsChanges) list.Write(ChangesText(record, NotKeptState, report.changes));
+    throw *refusal;
   }
-  if (state == LoadState::Confirmed) watch.AfterCommit();
+  if (state == LoadState::Unknown) report.outcome = Outcome::OutcomeUnknown;
   // The load is in, or may be: what cannot be written now is said, and the load stands.
   try {
     if (history) history->Settle(record.id, state);
