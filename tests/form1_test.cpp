@@ -302,12 +302,16 @@ TEST_F(UpdateTest, APressPreviewsTheUpdateAndOnEnterUpdatesDrovante) {
   face.calls.clear();
   form.BitBtn1Click();
   EXPECT_EQ(std::count(face.calls.begin(), face.calls.end(), "password, may remember"), 0);
-  EXPECT_EQ(face.calls.back().rfind("completion: " + migration::CompletionMessageFor(Script()).Text() +
-                                        "\r\rO DROVANTE foi atualizado: a tabela MEDICOS tem 2 m\xE9"
-                                        "dicos",
-                                    0),
-            0u)
-      << face.calls.back();
+  EXPECT_EQ(face.calls.back(),
+            "completion: O DROVANTE foi atualizado: a tabela MEDICOS tem 2 m\xE9"
+            "dicos (0 "
+            "inclu\xED"
+            "dos, 0 renomeados, 0 exclu\xED"
+            "dos, 0 mantidos por terem registros, 2 "
+            "sem altera\xE7\xE3o).\r\rO script \"" +
+                Script() +
+                "\" tamb\xE9m foi gravado, como sempre; ele n\xE3o deve ser executado no "
+                "IBExpert: o DROVANTE j\xE1 est\xE1 atualizado.");
 }
 
 TEST_F(UpdateTest, EscInThePreviewChangesNothing) {

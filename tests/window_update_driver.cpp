@@ -51,7 +51,8 @@ bool Answer(std::vector<QString>& steps) {
   if (!steps.empty()) steps.erase(steps.begin());
   if (auto* password = box->findChild<QLineEdit*>(QStringLiteral("password"))) {
     const QString question = box->findChild<QLabel*>()->text();
-    Say(question.startsWith(QStringLiteral("A senha n")) ? QStringLiteral("password-again") : QStringLiteral("password"),
+    Say(question.startsWith(QStringLiteral("A senha n")) ? QStringLiteral("password-again")
+                                                         : QStringLiteral("password"),
         question);
     if (step == QStringLiteral("cancel-password")) {
       QTest::keyClick(box, Qt::Key_Escape);

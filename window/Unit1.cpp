@@ -89,7 +89,6 @@ void TForm1::UpdateDrovante(const platform::DatabaseSettings& database) {
   request.formScriptPath = scriptPath_;
   request.historyPath = loading::HistoryPath();
   updating_ = true;
-  completionHeld_ = false;
   try {
     std::optional<loading::LoadReport> preview = Previewed(request, database);
     if (preview) ConfirmAndUpdate(request, std::move(*preview));
@@ -182,10 +181,8 @@ void TForm1::ShowUpdated(const loading::LoadReport& report) {
     face_.ShowErrorMessage(said.words, said.more);
     return;
   }
-  migration::CompletionMessage message = migration::CompletionMessageFor(scriptPath_);
-  completionTail_ = std::string(message.tail) + "\r\r" + words::Done(report);
-  message.tail = completionTail_;
-  face_.ShowCompletionMessage(message);
+  completion_ = words::Done(report);
+  face_.ShowCompletionMessage({completion_.lead, scriptPath_, completion_.tail});
 }
 
 void TForm1::ClearProgressList() {
@@ -202,10 +199,7 @@ void TForm1::AppendToProgressList(std::string_view line) {
 
 void TForm1::ShowCompletionMessage(const migration::CompletionMessage& message) {
   ShowProgressList();
-  if (updating_) {
-    completionHeld_ = true;  // shown when the update has ended, with what it did
-    return;
-  }
+  if (updating_) return;  // the update's own is shown when it has ended
   EndBusy();
   face_.ShowCompletionMessage(message);
 }

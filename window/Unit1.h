@@ -8,6 +8,7 @@
 #include "migration/migration_run.h"
 #include "window/drovante_access.h"
 #include "window/form1_face.h"
+#include "window/update_words.h"
 
 // The tool's one window, Form1, as the product knows it: what its two buttons do, and the
 // run's services that are not drawing. How it looks is in form1_layout.h; a face draws
@@ -56,11 +57,9 @@ class TForm1 : private migration::RunServices {
   std::unique_ptr<window::DrovanteAccess> drovante_;
   std::string openDialogFileName_;  // the file chosen last, for as long as the program runs
   std::string progressLines_;       // the run's lines, separated by LF
-  // While DROVANTE is updated: the form's completion message waits for the update's end,
-  // which adds what it did.
-  bool completionHeld_ = false;
-  std::string completionTail_;
+  // While DROVANTE is updated, the form's completion message gives way to the update's.
   bool updating_ = false;
+  window::update_words::Completion completion_;
   bool listShown_ = false;
   // The password of this update, and whether the user asked for it to be kept.
   std::optional<platform::Secret> password_;

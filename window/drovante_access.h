@@ -22,7 +22,8 @@ class DrovanteAccess {
   // Whether a store of passwords runs here: where none does, the password is asked each time.
   virtual bool StoreRuns() = 0;
   virtual std::optional<platform::Secret> StoredPassword(const std::string& database, const std::string& user) = 0;
-  virtual void StorePassword(const std::string& database, const std::string& user, const platform::Secret& password) = 0;
+  virtual void StorePassword(const std::string& database, const std::string& user,
+                             const platform::Secret& password) = 0;
   virtual void ForgetPassword(const std::string& database, const std::string& user) = 0;
   // loading::LoadRegister.
   virtual loading::LoadReport Load(const loading::LoadRequest& request, migration::RunServices& services) = 0;

@@ -23,14 +23,21 @@ std::string Count(std::uint64_t number) {
 }
 
 std::string CountsOf(const database::LoadCounts& counts) {
-  return Count(counts.added) + " inclu\xED" "dos, " + Count(counts.renamed) + " renomeados, " + Count(counts.removed) +
-         " exclu\xED" "dos, " + Count(counts.kept) + " mantidos por terem registros, " + Count(counts.unchanged) +
-         " sem altera\xE7\xE3o";
+  return Count(counts.added) +
+         " inclu\xED"
+         "dos, " +
+         Count(counts.renamed) + " renomeados, " + Count(counts.removed) +
+         " exclu\xED"
+         "dos, " +
+         Count(counts.kept) + " mantidos por terem registros, " + Count(counts.unchanged) + " sem altera\xE7\xE3o";
 }
 
 std::string DoctorLine(const loading::ChangeSet::Change& change) {
   switch (change.kind) {
-    case ChangeKind::Added: return "Inclu\xED" "do:  CRM " + std::string(change.crm) + "  " + std::string(change.name);
+    case ChangeKind::Added:
+      return "Inclu\xED"
+             "do:  CRM " +
+             std::string(change.crm) + "  " + std::string(change.name);
     case ChangeKind::Renamed:
       return "Renomeado:  CRM " + std::string(change.crm) + "  " + std::string(change.oldName) + "  >  " +
              std::string(change.name);
@@ -46,8 +53,9 @@ std::string Database(const std::string& name) { return platform::Utf8FromFileNam
 }  // namespace
 
 Said PasswordAsked(const Form1Face::PasswordQuestion& question) {
-  std::string words = question.again ? "A senha n\xE3o foi aceita. Digite de novo a senha do banco de dados do DROVANTE:"
-                                     : "Digite a senha do banco de dados do DROVANTE:";
+  std::string words = question.again
+                          ? "A senha n\xE3o foi aceita. Digite de novo a senha do banco de dados do DROVANTE:"
+                          : "Digite a senha do banco de dados do DROVANTE:";
   std::string more = Database(question.database);
   if (!question.user.empty()) more += " (" + question.user + ")";
   return {std::move(words), std::move(more)};
@@ -56,7 +64,9 @@ Said PasswordAsked(const Form1Face::PasswordQuestion& question) {
 Form1Face::UpdatePreview PreviewOf(const loading::LoadReport& preview) {
   Form1Face::UpdatePreview shown;
   shown.heading = "Pr\xE9via da atualiza\xE7\xE3o do DROVANTE: nada foi mudado ainda.";
-  shown.counts = "A tabela MEDICOS ficaria com " + Count(preview.rowsAfter) + " m\xE9" "dicos: " +
+  shown.counts = "A tabela MEDICOS ficaria com " + Count(preview.rowsAfter) +
+                 " m\xE9"
+                 "dicos: " +
                  CountsOf(preview.counts) + ".";
   if (!preview.sameAsLastLoad.empty())
     shown.counts += " Este cadastro \xE9 o mesmo da \xFAltima atualiza\xE7\xE3o (" + preview.sameAsLastLoad + ").";
@@ -65,9 +75,13 @@ Form1Face::UpdatePreview PreviewOf(const loading::LoadReport& preview) {
   return shown;
 }
 
-std::string Done(const loading::LoadReport& report) {
-  return "O DROVANTE foi atualizado: a tabela MEDICOS tem " + Count(report.rowsAfter) + " m\xE9" "dicos (" +
-         CountsOf(report.counts) + ").";
+Completion Done(const loading::LoadReport& report) {
+  return {"O DROVANTE foi atualizado: a tabela MEDICOS tem " + Count(report.rowsAfter) +
+              " m\xE9"
+              "dicos (" +
+              CountsOf(report.counts) + ").\r\rO script \"",
+          "\" tamb\xE9m foi gravado, como sempre; ele n\xE3o deve ser executado no IBExpert: o DROVANTE j\xE1 "
+          "est\xE1 atualizado."};
 }
 
 Said Cancelled() { return {"A atualiza\xE7\xE3o foi cancelada. " + std::string(NothingChanged), {}}; }
@@ -79,12 +93,14 @@ Said ChangedSincePreview() {
 }
 
 Said OutcomeUnknown(const loading::LoadReport& report) {
-  return {"A conex\xE3o com o banco de dados caiu enquanto ele confirmava a atualiza\xE7\xE3o: n\xE3o h\xE1 como "
-          "saber se ela entrou. Se entrou, a tabela MEDICOS tem " +
-              Count(report.rowsAfter) +
-              " m\xE9" "dicos. A pr\xF3xima atualiza\xE7\xE3o vai dizer se entrou; fazer a atualiza\xE7\xE3o de novo "
-              "\xE9 seguro.",
-          {}};
+  return {
+      "A conex\xE3o com o banco de dados caiu enquanto ele confirmava a atualiza\xE7\xE3o: n\xE3o h\xE1 como "
+      "saber se ela entrou. Se entrou, a tabela MEDICOS tem " +
+          Count(report.rowsAfter) +
+          " m\xE9"
+          "dicos. A pr\xF3xima atualiza\xE7\xE3o vai dizer se entrou; fazer a atualiza\xE7\xE3o de novo "
+          "\xE9 seguro.",
+      {}};
 }
 
 Said LoadFailed(const database::LoadError& failure, const std::string& database) {
@@ -94,13 +110,18 @@ Said LoadFailed(const database::LoadError& failure, const std::string& database)
     case LoadFailure::ClientMissing:
     case LoadFailure::ClientNotFirebird:
     case LoadFailure::ClientTooOld:
-      return {"O cliente do Firebird n\xE3o foi encontrado neste computador: pe\xE7" "a ao respons\xE1vel pela "
-              "inform\xE1tica que o instale. " + nothing,
-              failure.FirebirdMessage()};
+      return {
+          "O cliente do Firebird n\xE3o foi encontrado neste computador: pe\xE7"
+          "a ao respons\xE1vel pela "
+          "inform\xE1tica que o instale. " +
+              nothing,
+          failure.FirebirdMessage()};
     case LoadFailure::CannotConnect:
-      return {"N\xE3o foi poss\xEDvel conectar ao banco de dados do DROVANTE: o servidor pode estar desligado ou "
-              "fora da rede. " + nothing,
-              Database(database) + "\n" + failure.FirebirdMessage()};
+      return {
+          "N\xE3o foi poss\xEDvel conectar ao banco de dados do DROVANTE: o servidor pode estar desligado ou "
+          "fora da rede. " +
+              nothing,
+          Database(database) + "\n" + failure.FirebirdMessage()};
     case LoadFailure::LoginRefused:
     case LoadFailure::CredentialTooLong:
       return {"O banco de dados n\xE3o aceitou o usu\xE1rio e a senha. " + nothing, Database(database)};
@@ -108,16 +129,20 @@ Said LoadFailed(const database::LoadError& failure, const std::string& database)
       return {"Outro programa est\xE1 usando a tabela MEDICOS do DROVANTE. Tente de novo daqui a pouco. " + nothing,
               Database(database)};
     case LoadFailure::NoRights:
-      return {"O usu\xE1rio do banco de dados n\xE3o tem permiss\xE3o para atualizar a tabela MEDICOS: pe\xE7" "a ao "
-              "respons\xE1vel pela inform\xE1tica. " + nothing,
-              Database(database)};
+      return {
+          "O usu\xE1rio do banco de dados n\xE3o tem permiss\xE3o para atualizar a tabela MEDICOS: pe\xE7"
+          "a ao "
+          "respons\xE1vel pela inform\xE1tica. " +
+              nothing,
+          Database(database)};
     case LoadFailure::TooManyLeaving:
       return {"Este cadastro sairia com " + Count(failure.Leaving()) + " dos " + Count(failure.Rows()) +
-                  " m\xE9" "dicos da tabela de uma vez, mais do que uma atualiza\xE7\xE3o do m\xEAs tira: o arquivo "
-                  "pode estar incompleto ou ser de outro CRM. Baixe o cadastro de novo. " + nothing,
+                  " m\xE9"
+                  "dicos da tabela de uma vez, mais do que uma atualiza\xE7\xE3o do m\xEAs tira: o arquivo "
+                  "pode estar incompleto ou ser de outro CRM. Baixe o cadastro de novo. " +
+                  nothing,
               {}};
-    case LoadFailure::ConnectionLost:
-      return {"A conex\xE3o com o banco de dados caiu. " + nothing, Database(database)};
+    case LoadFailure::ConnectionLost: return {"A conex\xE3o com o banco de dados caiu. " + nothing, Database(database)};
     default:
       return {"O banco de dados recusou a atualiza\xE7\xE3o. " + nothing,
               Database(database) + "\n" + failure.FirebirdMessage()};
@@ -134,12 +159,18 @@ Said RegisterRefused(const migration::RegisterRefused& refusal) {
   using migration::RegisterLook;
   switch (refusal.look) {
     case RegisterLook::NoActiveDoctor:
-      return {"Este cadastro n\xE3o tem nenhum m\xE9" "dico ativo. " + nothing, {}};
+      return {
+          "Este cadastro n\xE3o tem nenhum m\xE9"
+          "dico ativo. " +
+              nothing,
+          {}};
     case RegisterLook::Empty: return {"Este arquivo est\xE1 vazio: baixe o cadastro de novo. " + nothing, {}};
     default:
-      return {"Este arquivo n\xE3o \xE9 o cadastro do CRM: escolha o arquivo baixado do site do CRM "
-              "(MEDICOS.TXT, ou o ZIP como ele veio). " + nothing,
-              {}};
+      return {
+          "Este arquivo n\xE3o \xE9 o cadastro do CRM: escolha o arquivo baixado do site do CRM "
+          "(MEDICOS.TXT, ou o ZIP como ele veio). " +
+              nothing,
+          {}};
   }
 }
 
@@ -151,10 +182,14 @@ Said OldRegister(const loading::OldRegister& old) {
 }
 
 Said SettingsUnreadable(const platform::SettingsError& failure) {
-  return {"A configura\xE7\xE3o que indica o banco de dados do DROVANTE n\xE3o p\xF4" "de ser lida: pe\xE7" "a ao "
-          "respons\xE1vel pela inform\xE1tica que a corrija. " + std::string(NothingChanged),
-          platform::Utf8FromFileName(failure.file) + (failure.line > 0 ? ", linha " + std::to_string(failure.line) : "") +
-              (failure.key.empty() ? "" : ": " + failure.key)};
+  return {
+      "A configura\xE7\xE3o que indica o banco de dados do DROVANTE n\xE3o p\xF4"
+      "de ser lida: pe\xE7"
+      "a ao "
+      "respons\xE1vel pela inform\xE1tica que a corrija. " +
+          std::string(NothingChanged),
+      platform::Utf8FromFileName(failure.file) + (failure.line > 0 ? ", linha " + std::to_string(failure.line) : "") +
+          (failure.key.empty() ? "" : ": " + failure.key)};
 }
 
 }  // namespace window::update_words

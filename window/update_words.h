@@ -30,8 +30,14 @@ inline constexpr std::string_view CancelButton = "Cancelar";
 Said PasswordAsked(const Form1Face::PasswordQuestion& question);
 
 Form1Face::UpdatePreview PreviewOf(const loading::LoadReport& preview);
-// The completion message's last lines: what the update did.
-std::string Done(const loading::LoadReport& report);
+// The completion message of an update, around the script's path: what the update did,
+// and that the script, written as ever, is not to be run in IBExpert (it would add the
+// doctors a second time).
+struct Completion {
+  std::string lead;
+  std::string tail;
+};
+Completion Done(const loading::LoadReport& report);
 Said Cancelled();
 Said ChangedSincePreview();
 Said OutcomeUnknown(const loading::LoadReport& report);
