@@ -127,16 +127,19 @@ TEST_F(DatabaseRunTest, FailuresSayWhatFailedAndThatNothingWasLoaded) {
     std::function<void(FakeFirebird&)> arrange;
     const char* said;
   };
+  // The busy table is waited for a second: the whole load's bound, told as waited.
   const Case cases[] = {
-      {"busy", [](FakeFirebird& f) { f.startFailure = isc_lock_timeout; },
-       "another program is changing MEDICOS (waited 30 s): run the load again when it has finished"},
+      {"busy", [](FakeFirebird& f) { f.startFailure = isc_lock_conflict; },
+       "another program is changing MEDICOS (waited 1 s): run the load again when it has finished"},
       {"refused doctor", [](FakeFirebird& f) { f.refusedCrm = "7"; },
        "the database refused the doctor on line 7 of the register (CRM 7):\nfake failure"},
       {"lost", [](FakeFirebird& f) { f.executesBeforeLoss = 0; }, "the connection to the database was lost"},
       {"no rights", [](FakeFirebird& f) { f.prepareFailure = isc_no_priv; }, "the user SYSDBA lacks rights on MEDICOS"},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = Run(LoadOptions(10), c.arrange);
+    cli::Options options = LoadOptions(10);
+    options.lockWaitSeconds = 1;
+    const Outcome outcome = Run(options, c.arrange);
     EXPECT_EQ(outcome.exitStatus, cli::ExitRunFailure) << c.name;
     EXPECT_NE(outcome.err.find(c.said), std::string::npos) << c.name << ": " << outcome.err;
     EXPECT_NE(outcome.err.find(NothingLoaded), std::string::npos) << c.name;
