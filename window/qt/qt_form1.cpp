@@ -71,6 +71,14 @@ void GroupIntoParagraphs(QString& lines) {
   }
 }
 
+// The lines as Qt's text. A byte with no picture of its own (a NUL byte, an escape) shows
+// as the command line shows it. The UTF-8 on the way goes before the text box takes the
+// text, so that a national register's list is not held three times at once.
+QString ShownText(std::string_view lines) {
+  const std::string shown = platform::Utf8Table::For(platform::Utf8Table::Controls::Visible).Convert(lines);
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
 // Eats the clicks and keys it sees.
 class InputDropper : public QObject {
  protected:
@@ -186,9 +194,7 @@ void QtForm1::SetEdit1Text(const std::string& path) {
 }
 
 void QtForm1::SetMemo1Lines(std::string_view lines) {
-  // A byte with no picture of its own (a NUL byte, an escape) shows as the command line shows it.
-  const std::string shown = platform::Utf8Table::For(platform::Utf8Table::Controls::Visible).Convert(lines);
-  QString text = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+  QString text = ShownText(lines);
   GroupIntoParagraphs(text);
   Memo1->setPlainText(text);
   Memo1->moveCursor(QTextCursor::End);
