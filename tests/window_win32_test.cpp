@@ -10,11 +10,16 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "loading/register_load.h"
 #include "platform/code_page.h"
+#include "platform/credential_store.h"
+#include "platform/secret.h"
+#include "tests/support/fake_firebird.h"
 #include "tests/support/test_support.h"
 #include "window/application_title.h"
 #include "window/form1_layout.h"
@@ -57,6 +62,10 @@ class RecordedBoxes : public window::win32::MessageBoxes {
   void ShowError(HWND owner, const std::wstring& title, const std::wstring& text) override {
     EXPECT_EQ(owner, shownForm->Handle());
     shown_.push_back({L"error", title, text, TextOf(shownForm->Control(layout::Memo1))});
+  }
+  void ShowInformation(HWND owner, const std::wstring& title, const std::wstring& text) override {
+    EXPECT_EQ(owner, shownForm->Handle());
+    shown_.push_back({L"information", title, text, TextOf(shownForm->Control(layout::Memo1))});
   }
 
  private:
@@ -132,6 +141,22 @@ std::string PlaceInForm(HWND form, HWND control) {
   return Place(place);
 }
 
+// An environment variable set for as long as the object lives, and then put back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    _putenv_s(name, value.c_str());
+  }
+  ~ScopedVariable() { _putenv_s(name_.c_str(), saved_.c_str()); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::string saved_;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,6 +182,9 @@ class WindowTest : public ::testing::Test {
   }
 
   TempFolder folder;
+  // The clinic's settings are the test's: none name a database unless a test writes them.
+  ScopedVariable machineSettings{"MIGRAR_SYSTEM_SETTINGS", folder.File("maquina.ini")};
+  ScopedVariable userSettings{"APPDATA", folder.Path()};
   std::vector<ShownBox> shown;
   ScriptedOpenDialog* openDialog = nullptr;
   std::unique_ptr<Win32Form1> form;
@@ -597,7 +625,8 @@ TEST_F(WindowTest, AFailedRunShowsItsTextWithAFullStopAndTheWindowGoesOn) {
   Run(folder.File("missing.txt"));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].kind, L"error");
-  EXPECT_EQ(shown[0].text, L"File not found.");
+  // The form's text, then the file it is about.
+  EXPECT_EQ(shown[0].text, L"File not found.\n" + platform::WideFromFileName(folder.File("missing.txt")));
   EXPECT_EQ(shown[0].title, window::win32::ApplicationTitle());
   EXPECT_EQ(TextOf(Memo1()), InstructionText());
   EXPECT_TRUE(IsWindowEnabled(form->Handle()));
@@ -608,10 +637,28 @@ TEST_F(WindowTest, AFailedRunShowsItsTextWithAFullStopAndTheWindowGoesOn) {
   EXPECT_EQ(shown[1].kind, L"completion");
 }
 
+// Below the form's text, what the failure is about and what to do: here the folder of
+// the script, which the program does not make.
+TEST_F(WindowTest, AFailureSaysWhatItIsAboutAndWhatToDo) {
+  const std::string script = folder.File("Drovante/MedicosAtivos.sql");
+  const std::wstring scriptFolder = platform::WideFromFileName(folder.File("Drovante"));
+  Win32Form1 elsewhere(script, nullptr, std::make_unique<RecordedBoxes>(shown));
+  shownForm = &elsewhere;
+  WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
+  SetWindowTextW(elsewhere.Control(layout::Edit1), platform::WideFromFileName(folder.File("MEDICOS.TXT")).c_str());
+  SendMessageW(elsewhere.Control(layout::BitBtn1), BM_CLICK, 0, 0);
+  shownForm = form.get();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, L"error");
+  EXPECT_EQ(shown[0].text,
+            L"Invalid filename.\n" + platform::WideFromFileName(script) + L"\nThe folder " + scriptFolder +
+                L" must exist, and the program does not make it: make it once with mkdir \"" + scriptFolder + L"\".");
+}
+
 TEST_F(WindowTest, AnEmptyFileNameMeetsTheMissingStandardInput) {
   testing_support::WithoutStandardInput([this] { Run(""); });
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, L"I/O error 6.");
+  EXPECT_EQ(shown[0].text, L"I/O error 6.\nstandard input");
 }
 
 TEST_F(WindowTest, TheFileDialogFillsTheFileNameAndACancelLeavesIt) {
@@ -637,6 +684,7 @@ struct SeenBox {
   SIZE textSize{};     // the text's place in the box, in pixels
   int lineHeight = 0;  // of the text's font
   bool icon = false;
+  HICON iconShown = nullptr;
   int buttons = 0;
   bool ownerDisabled = false;
 };
@@ -651,7 +699,11 @@ BOOL CALLBACK ReadBoxControl(HWND control, LPARAM) {
   if (std::wcscmp(kind, L"Button") == 0 || std::wcscmp(kind, L"BUTTON") == 0) {
     ++seenBox.buttons;
   } else if ((style & SS_TYPEMASK) == SS_ICON) {
-    seenBox.icon = seenBox.icon || ((style & WS_VISIBLE) != 0 && SendMessageW(control, STM_GETICON, 0, 0) != 0);
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0));
+    if ((style & WS_VISIBLE) != 0 && icon != nullptr) {
+      seenBox.icon = true;
+      seenBox.iconShown = icon;
+    }
   } else if (GetWindowTextLengthW(control) > 0) {
     seenBox.text = TextOf(control);
     RECT place{};
@@ -685,8 +737,10 @@ LRESULT CALLBACK WatchBoxes(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+enum class Box { Completion, Error, Information };
+
 struct BoxCase {
-  bool error;
+  Box box;
   WPARAM key;
 };
 
@@ -698,23 +752,28 @@ TEST_P(RealBoxesTest, HaveTheirIconsAndCloseWithEnterOrEsc) {
   boxOwner = form->Handle();
   const HHOOK hook = SetWindowsHookExW(WH_CBT, &WatchBoxes, nullptr, GetCurrentThreadId());
   window::win32::MessageBoxes boxes;
-  if (GetParam().error) {
-    boxes.ShowError(form->Handle(), L"Migrarmedicos", L"File not found.");
-  } else {
-    boxes.ShowCompletion(form->Handle(), L"Migrarmedicos", L"um\ndois\ntr\u00eas");
+  const std::wstring text = GetParam().box == Box::Completion ? L"um\ndois\ntr\u00eas" : L"File not found.";
+  switch (GetParam().box) {
+    case Box::Completion: boxes.ShowCompletion(form->Handle(), L"Migrarmedicos", text); break;
+    case Box::Error: boxes.ShowError(form->Handle(), L"Migrarmedicos", text); break;
+    case Box::Information: boxes.ShowInformation(form->Handle(), L"Migrarmedicos", text); break;
   }
   UnhookWindowsHookEx(hook);
   EXPECT_EQ(seenBox.title, L"Migrarmedicos");
-  EXPECT_EQ(seenBox.text, GetParam().error ? L"File not found." : L"um\ndois\ntr\u00eas");
-  EXPECT_EQ(seenBox.icon, GetParam().error);
+  EXPECT_EQ(seenBox.text, text);
+  EXPECT_EQ(seenBox.icon, GetParam().box != Box::Completion);
+  if (GetParam().box != Box::Completion) {
+    EXPECT_EQ(seenBox.iconShown, LoadIconW(nullptr, GetParam().box == Box::Error ? IDI_ERROR : IDI_INFORMATION));
+  }
   EXPECT_EQ(seenBox.buttons, 1);
   EXPECT_TRUE(seenBox.ownerDisabled);
   EXPECT_TRUE(IsWindowEnabled(form->Handle()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, RealBoxesTest,
-                         ::testing::Values(BoxCase{false, VK_RETURN}, BoxCase{false, VK_ESCAPE},
-                                           BoxCase{true, VK_RETURN}, BoxCase{true, VK_ESCAPE}));
+                         ::testing::Values(BoxCase{Box::Completion, VK_RETURN}, BoxCase{Box::Completion, VK_ESCAPE},
+                                           BoxCase{Box::Error, VK_RETURN}, BoxCase{Box::Error, VK_ESCAPE},
+                                           BoxCase{Box::Information, VK_RETURN}, BoxCase{Box::Information, VK_ESCAPE}));
 
 // The completion box wraps its text at half the screen's width: the script's path stays
 // on its line, and a text too long for that wraps no wider.
@@ -815,6 +874,519 @@ TEST(ApplicationTitleTest, ComesFromTheExecutableName) {
     return text;
   };
   for (const auto& [path, title] : cases) EXPECT_EQ(window::ApplicationTitle(path, lower), title);
+}
+
+// ---------------------------------------------------------------- the password and the preview
+
+// A key a person presses: a key of the keyboard, a character typed, or a look at the
+// dialog as it is by then.
+struct Key {
+  WPARAM key = 0;
+  wchar_t character = 0;
+  std::function<void()> look;
+};
+Key Pressing(WPARAM pressed) {
+  Key key;
+  key.key = pressed;
+  return key;
+}
+const Key Tab = Pressing(VK_TAB), Space = Pressing(VK_SPACE), Enter = Pressing(VK_RETURN), Escape = Pressing(VK_ESCAPE),
+          Down = Pressing(VK_DOWN);
+
+Key Looking(std::function<void()> look) {
+  Key key;
+  key.look = std::move(look);
+  return key;
+}
+
+std::vector<Key> Typing(std::wstring_view text, std::vector<Key> then) {
+  std::vector<Key> keys;
+  for (const wchar_t c : text) {
+    Key key;
+    key.character = c;
+    keys.push_back(key);
+  }
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
+
+// What a person does in one dialog: reads it as it opens, then presses keys, one at a
+// time, each to the control that has the focus then.
+struct Turn {
+  std::function<void(HWND)> look;
+  std::vector<Key> keys;
+};
+
+// The person at the keyboard while it lives: a turn for each dialog that opens, in
+// order. A dialog it has no turn for, or that stays up once its keys are pressed, fails
+// the test and is cancelled.
+class Person {
+ public:
+  explicit Person(std::vector<Turn> turns) : turns_(std::move(turns)) {
+    current = this;
+    hook_ = SetWindowsHookExW(WH_CBT, &Watch, nullptr, GetCurrentThreadId());
+    timer_ = SetTimer(nullptr, 0, 15, &Tick);
+  }
+  ~Person() {
+    KillTimer(nullptr, timer_);
+    UnhookWindowsHookEx(hook_);
+    current = nullptr;
+    EXPECT_EQ(turn_, turns_.size()) << "dialogs that never opened";
+  }
+  Person(const Person&) = delete;
+  Person& operator=(const Person&) = delete;
+
+  std::vector<std::wstring> dialogsMet;  // their titles
+  // What each password box held as it went.
+  std::vector<int> passwordBoxLengthsAtTheEnd;
+
+ private:
+  static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+      const auto window = reinterpret_cast<HWND>(wParam);
+      wchar_t kind[32] = {};
+      GetClassNameW(window, kind, 32);
+      if (std::wcscmp(kind, L"#32770") == 0) current->Opened(window);
+    }
+    if (code == HCBT_DESTROYWND) EnumChildWindows(reinterpret_cast<HWND>(wParam), &NotePasswordBox, 0);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  // What the dialog's password box holds as the dialog goes.
+  static BOOL CALLBACK NotePasswordBox(HWND control, LPARAM) {
+    wchar_t kind[32] = {};
+    GetClassNameW(control, kind, 32);
+    if (lstrcmpiW(kind, L"Edit") == 0 && (GetWindowLongW(control, GWL_STYLE) & ES_PASSWORD) != 0) {
+      current->passwordBoxLengthsAtTheEnd.push_back(GetWindowTextLengthW(control));
+    }
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { current->Act(); }
+
+  void Opened(HWND dialog) {
+    if (dialog == dialog_) return;
+    dialog_ = dialog;
+    dialogsMet.push_back(TextOf(dialog));
+    if (turn_ == turns_.size()) {
+      ADD_FAILURE() << "a dialog nobody expected: "
+                    << platform::Utf8FromFileName(platform::FileNameFromWide(TextOf(dialog)));
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      dialog_ = nullptr;
+      return;
+    }
+    playing_ = &turns_[turn_++];
+    looked_ = false;
+    next_ = 0;
+    waited_ = 0;
+  }
+
+  void Act() {
+    if (playing_ == nullptr || !IsWindow(dialog_)) return;
+    if (!looked_) {
+      looked_ = true;
+      if (playing_->look) playing_->look(dialog_);
+    } else if (next_ < playing_->keys.size()) {
+      Press(playing_->keys[next_++]);
+    } else if (++waited_ == 100) {
+      ADD_FAILURE() << "the dialog stayed up once its keys were pressed";
+      PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
+    }
+  }
+
+  static void Press(const Key& key) {
+    const HWND focus = GetFocus();
+    if (key.look) {
+      key.look();
+    } else if (key.character != 0) {
+      PostMessageW(focus, WM_CHAR, key.character, 1);
+    } else {
+      PostMessageW(focus, WM_KEYDOWN, key.key, 1);
+      PostMessageW(focus, WM_KEYUP, key.key, static_cast<LPARAM>(0xC0000001u));
+    }
+  }
+
+  static Person* current;
+  std::vector<Turn> turns_;
+  std::size_t turn_ = 0;
+  const Turn* playing_ = nullptr;
+  HWND dialog_ = nullptr;
+  bool looked_ = false;
+  std::size_t next_ = 0;
+  int waited_ = 0;
+  HHOOK hook_ = nullptr;
+  UINT_PTR timer_ = 0;
+};
+Person* Person::current = nullptr;
+
+// A dialog's controls as the system keeps them, in the order TAB and a screen reader meet them.
+struct SeenControl {
+  std::wstring kind;
+  std::wstring text;
+  LONG style = 0;
+  RECT place{};           // in the dialog's client area
+  HWND handle = nullptr;  // while the dialog is up
+  int id = 0;
+};
+
+std::vector<SeenControl> ControlsOf(HWND dialog) {
+  std::vector<SeenControl> controls;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t kind[32] = {};
+    GetClassNameW(child, kind, 32);
+    SeenControl control{kind, TextOf(child), GetWindowLongW(child, GWL_STYLE), {}, child, GetDlgCtrlID(child)};
+    CharLowerBuffW(control.kind.data(), static_cast<DWORD>(control.kind.size()));
+    GetWindowRect(child, &control.place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&control.place), 2);
+    controls.push_back(std::move(control));
+  }
+  return controls;
+}
+
+// What a screen reader calls a control.
+std::wstring AccessibleName(HWND control) {
+  IAccessible* accessible = nullptr;
+  if (AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                 reinterpret_cast<void**>(&accessible)) != S_OK) {
+    return L"no object";
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  accessible->get_accName(self, &name);
+  std::wstring answer = name != nullptr ? std::wstring(name, SysStringLen(name)) : L"none";
+  SysFreeString(name);
+  accessible->Release();
+  return answer;
+}
+
+// How far the middle of `window` is from the middle of the screen's work area, in pixels.
+int DistanceFromTheScreensMiddle(HWND window) {
+  RECT screen{}, place{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+  GetWindowRect(window, &place);
+  return std::max(std::abs((place.left + place.right) - (screen.left + screen.right)),
+                  std::abs((place.top + place.bottom) - (screen.top + screen.bottom))) /
+         2;
+}
+
+const std::wstring PasswordTitle = L"Senha do banco de dados";
+const std::wstring PreviewTitle = L"Pr\u00e9via da atualiza\u00e7\u00e3o do DROVANTE";
+
+window::win32::MessageBoxes::PasswordQuestion AskedPassword(bool canRemember) {
+  return {PasswordTitle, L"Digite a senha do banco de dados do DROVANTE:\nservidor:C:\\Dados\\DROVANTE.FDB (RECEPCAO)",
+          L"Lembrar neste computador", canRemember};
+}
+
+// The dialog as it opens: its question, the box whose typing is not shown, the check box
+// when the password can be kept, and OK and Cancel in the system's words (English on
+// this Wine desktop), in the middle of the screen, the focus in the box, the box named
+// by the question.
+TEST_F(WindowTest, ThePasswordDialogIsDrawnAsTheSystemsDialogs) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  for (const bool canRemember : {true, false}) {
+    std::vector<SeenControl> controls;
+    std::wstring focus, boxName;
+    int offCentre = -1;
+    bool ownerDisabled = false;
+    {
+      Person person({{[&](HWND dialog) {
+                        controls = ControlsOf(dialog);
+                        focus = TextOf(GetParent(GetFocus())) + L"/" + std::to_wstring(GetDlgCtrlID(GetFocus()));
+                        offCentre = DistanceFromTheScreensMiddle(dialog);
+                        ownerDisabled = !IsWindowEnabled(form->Handle());
+                        boxName = AccessibleName(GetFocus());
+                      },
+                      {Escape}}});
+      window::win32::MessageBoxes().AskPassword(form->Handle(), AskedPassword(canRemember));
+      EXPECT_EQ(person.dialogsMet, std::vector<std::wstring>{PasswordTitle});
+    }
+    ASSERT_EQ(controls.size(), canRemember ? 5u : 4u);
+    EXPECT_EQ(controls[0].kind, L"static");
+    EXPECT_EQ(controls[0].text, AskedPassword(canRemember).question);
+    EXPECT_EQ(controls[1].kind, L"edit");
+    EXPECT_NE(controls[1].style & ES_PASSWORD, 0);
+    EXPECT_EQ(focus, PasswordTitle + L"/" + std::to_wstring(controls[1].id));
+    EXPECT_EQ(boxName, AskedPassword(canRemember).question);
+    if (canRemember) {
+      EXPECT_EQ(controls[2].text, L"Lembrar neste computador");
+      EXPECT_EQ(controls[2].style & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    }
+    const SeenControl& ok = controls[controls.size() - 2];
+    const SeenControl& cancel = controls.back();
+    EXPECT_EQ(ok.text, L"OK");
+    EXPECT_EQ(ok.id, IDOK);
+    EXPECT_EQ(ok.style & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(cancel.text, L"Cancel");
+    EXPECT_EQ(cancel.id, IDCANCEL);
+    EXPECT_LT(ok.place.right, cancel.place.left);
+    EXPECT_LE(offCentre, 1);
+    EXPECT_TRUE(ownerDisabled);
+  }
+  CoUninitialize();
+}
+
+struct PasswordCase {
+  const char* label;
+  bool canRemember;
+  std::vector<Key> keys;
+  std::optional<std::string> password;  // UTF-8
+  bool remember;
+};
+
+// What is typed comes back in UTF-8, with the check box as it was left; Esc gives
+// nothing; the box holds nothing as it goes.
+TEST_F(WindowTest, ThePasswordDialogGivesWhatWasTypedOnlyOnOk) {
+  const PasswordCase cases[] = {
+      {"typed, Enter", true, Typing(L"segredo", {Enter}), "segredo", false},
+      {"typed, ticked, OK", true, Typing(L"s\u00e9nha \u00e7", {Tab, Space, Tab, Space}), "s\xC3\xA9nha \xC3\xA7",
+       true},
+      {"nothing typed", true, {Enter}, "", false},
+      {"no check box to tick", false, Typing(L"abc", {Tab, Space}), "abc", false},
+      {"typed, Esc", true, Typing(L"segredo", {Escape}), std::nullopt, false},
+      {"typed, Cancel", true, Typing(L"segredo", {Tab, Tab, Tab, Space}), std::nullopt, false},
+  };
+  for (const PasswordCase& c : cases) {
+    std::optional<window::win32::MessageBoxes::PasswordReply> reply;
+    std::vector<int> lengthsAtTheEnd;
+    {
+      Person person({{nullptr, c.keys}});
+      reply = window::win32::MessageBoxes().AskPassword(form->Handle(), AskedPassword(c.canRemember));
+      lengthsAtTheEnd = person.passwordBoxLengthsAtTheEnd;
+    }
+    ASSERT_EQ(reply.has_value(), c.password.has_value()) << c.label;
+    if (reply) {
+      EXPECT_EQ(reply->password.View(), *c.password) << c.label;
+      EXPECT_EQ(reply->remember, c.remember) << c.label;
+    }
+    EXPECT_EQ(lengthsAtTheEnd, std::vector<int>{0}) << c.label;
+  }
+}
+
+window::win32::MessageBoxes::Preview PreviewOf(std::size_t doctors) {
+  window::win32::MessageBoxes::Preview preview;
+  preview.heading = L"Pr\u00e9via da atualiza\u00e7\u00e3o do DROVANTE: nada foi mudado ainda.";
+  preview.counts = L"A tabela MEDICOS ficaria com " + std::to_wstring(doctors) + L" m\u00e9dicos.";
+  for (std::size_t i = 0; i < doctors; ++i) {
+    preview.doctors.push_back(L"Inclu\u00eddo:  CRM " + std::to_wstring(100000 + i) + L"  Maria de Lourdes Pereira");
+  }
+  preview.question = L"Enter atualiza o DROVANTE; Esc cancela, sem mudar nada.";
+  preview.update = L"&Atualizar o DROVANTE";
+  preview.cancel = L"Cancelar";
+  return preview;
+}
+
+// The preview as it opens: what the update changes, the doctors of a first load in a
+// list that scrolls, named by what it lists, the question, the update button (the
+// default) and Cancel, in the middle of the screen, the focus in the list. TAB goes to
+// the buttons and back; the list grows with the dialog.
+TEST_F(WindowTest, ThePreviewListsTheDoctorsAndIsUsedWithTheKeyboard) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const window::win32::MessageBoxes::Preview preview = PreviewOf(50000);
+  std::vector<SeenControl> controls;
+  std::vector<std::wstring> focus;
+  std::wstring listName, selectedAfterDown;
+  LRESULT listed = 0;
+  int offCentre = -1;
+  RECT listBefore{}, listAfter{}, cancelAfter{}, client{};
+  HWND dialogShown = nullptr;
+  const auto focused = [&focus] { focus.push_back(TextOf(GetFocus())); };
+  const auto listPlace = [&dialogShown] {
+    RECT place{};
+    GetWindowRect(GetWindow(GetWindow(dialogShown, GW_CHILD), GW_HWNDNEXT), &place);
+    return place;
+  };
+  bool confirmed = false;
+  {
+    Person person({{[&](HWND dialog) {
+                      dialogShown = dialog;
+                      controls = ControlsOf(dialog);
+                      listed = SendMessageW(controls.at(1).handle, LB_GETCOUNT, 0, 0);
+                      listName = AccessibleName(controls.at(1).handle);
+                      offCentre = DistanceFromTheScreensMiddle(dialog);
+                      focused();
+                    },
+                    {Down, Looking([&] {
+                       const HWND list = GetFocus();
+                       const auto at = static_cast<WPARAM>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+                       std::wstring text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, at, 0)), L'\0');
+                       SendMessageW(list, LB_GETTEXT, at, reinterpret_cast<LPARAM>(text.data()));
+                       selectedAfterDown = text;
+                     }),
+                     Tab, Looking(focused), Tab, Looking(focused), Tab, Looking(focused), Looking([&] {
+                       listBefore = listPlace();
+                       SetWindowPos(dialogShown, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+                       listAfter = listPlace();
+                       GetWindowRect(GetDlgItem(dialogShown, IDCANCEL), &cancelAfter);
+                       GetWindowRect(dialogShown, &client);
+                     }),
+                     Enter}}});
+    confirmed = window::win32::MessageBoxes().ConfirmUpdate(form->Handle(), PreviewTitle, preview);
+    EXPECT_EQ(person.dialogsMet, std::vector<std::wstring>{PreviewTitle});
+  }
+  EXPECT_TRUE(confirmed);
+  ASSERT_EQ(controls.size(), 5u);
+  EXPECT_EQ(controls[0].text, preview.heading + L"\n" + preview.counts);
+  EXPECT_EQ(controls[1].kind, L"listbox");
+  EXPECT_NE(controls[1].style & WS_VSCROLL, 0);
+  EXPECT_EQ(listed, 50000);
+  EXPECT_EQ(listName, controls[0].text);
+  EXPECT_EQ(controls[1].text, controls[0].text);
+  EXPECT_EQ(selectedAfterDown, preview.doctors[1]);
+  EXPECT_EQ(controls[2].text, preview.question);
+  EXPECT_EQ(controls[3].text, L"&Atualizar o DROVANTE");
+  EXPECT_EQ(controls[3].id, IDOK);
+  EXPECT_EQ(controls[3].style & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(controls[4].text, L"Cancelar");
+  EXPECT_EQ(controls[4].id, IDCANCEL);
+  EXPECT_LE(offCentre, 1);
+  EXPECT_EQ(focus,
+            (std::vector<std::wstring>{controls[1].text, L"&Atualizar o DROVANTE", L"Cancelar", controls[1].text}));
+  EXPECT_GT(listAfter.bottom - listAfter.top, listBefore.bottom - listBefore.top);
+  EXPECT_GT(listAfter.right - listAfter.left, listBefore.right - listBefore.left);
+  EXPECT_LT(client.right - cancelAfter.right, 30);  // the buttons keep to the bottom right
+  EXPECT_LT(client.bottom - cancelAfter.bottom, 30);
+  CoUninitialize();
+}
+
+// Enter confirms wherever the focus is but on Cancel; Esc and Cancel do not.
+TEST_F(WindowTest, ThePreviewIsConfirmedByEnterOnly) {
+  const std::pair<std::vector<Key>, bool> cases[] = {
+      {{Enter}, true}, {{Tab, Enter}, true}, {{Escape}, false}, {{Tab, Tab, Enter}, false}, {{Tab, Tab, Space}, false}};
+  for (const auto& [keys, confirmed] : cases) {
+    Person person({{nullptr, keys}});
+    EXPECT_EQ(window::win32::MessageBoxes().ConfirmUpdate(form->Handle(), PreviewTitle, PreviewOf(3)), confirmed)
+        << keys.size() << " keys";
+  }
+}
+
+// ---------------------------------------------------------------- a press that updates DROVANTE
+
+// The clinic's table last month, and this month's register (301 stays, 302 leaves, 303 comes).
+const std::vector<testing_support::FakeFirebird::Row> LastMonth = {{"301", "Jose Carlos S. Santos", "Medicina"},
+                                                                   {"302", "Ana Souza", "Cardiologia"}};
+const std::vector<testing_support::FakeFirebird::Row> ThisMonth = {{"301", "Jose Carlos S. Santos", "Medicina"},
+                                                                   {"303", "Maria de Lourdes Pereira", "Medicina"}};
+
+// Form1 with the settings naming a database of the test's own, Firebird's client a
+// stand-in in this process, Wine's Credential Manager, and the history in C:\Drovante.
+class WindowUpdateTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    CreateDirectoryW(L"C:\\Drovante", nullptr);
+    const std::string folderName = folder.Path().substr(folder.Path().find_last_of("/\\") + 1);
+    database = "servidor:C:\\Dados\\" + folderName + ".FDB";
+    WriteFile(folder.File("maquina.ini"), "[database]\r\nname = " + database + "\r\nuser = RECEPCAO\r\nwait = 0\r\n");
+    platform::ForgetStoredPassword(database, "RECEPCAO");
+    fake.table = LastMonth;
+    WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister());
+    SetWindowTextW(Edit1(), platform::WideFromFileName(folder.File("MEDICOS.TXT")).c_str());
+  }
+  void TearDown() override { platform::ForgetStoredPassword(database, "RECEPCAO"); }
+  void Press() {
+    SendMessageW(BitBtn1(), BM_CLICK, 0, 0);
+    Pump(*form);
+  }
+  std::wstring Question(bool again) const {
+    return std::wstring(again ? L"A senha n\u00e3o foi aceita. Digite de novo a senha do banco de dados do DROVANTE:"
+                              : L"Digite a senha do banco de dados do DROVANTE:") +
+           L"\n" + platform::WideFromFileName(database) + L" (RECEPCAO)";
+  }
+  std::optional<std::string> Kept() const {
+    const std::optional<platform::Secret> kept = platform::StoredPassword(database, "RECEPCAO");
+    if (!kept) return std::nullopt;
+    return std::string(kept->View());
+  }
+
+  testing_support::FakeFirebird fake;
+  std::string database;
+};
+
+std::function<void(HWND)> ReadInto(std::vector<std::wstring>& texts) {
+  return [&texts](HWND dialog) { texts.push_back(ControlsOf(dialog).at(0).text); };
+}
+
+std::function<void(HWND)> ListInto(std::vector<std::wstring>& doctors) {
+  return [&doctors](HWND dialog) {
+    const HWND list = ControlsOf(dialog).at(1).handle;
+    const auto count = static_cast<WPARAM>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (WPARAM i = 0; i < count; ++i) {
+      std::wstring text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)), L'\0');
+      SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      doctors.push_back(text);
+    }
+  };
+}
+
+// The password asked once and kept in Credential Manager when the box is ticked, the
+// preview read and confirmed: the table holds this month's doctors, the completion box
+// says so, and the load is in the history. The next press takes the kept password
+// without asking; Esc in its preview changes nothing.
+TEST_F(WindowUpdateTest, APressAsksThePasswordOnceAndUpdatesDrovanteOnEnter) {
+  std::vector<std::wstring> questions, doctors;
+  {
+    Person person({{ReadInto(questions), Typing(L"segredo", {Tab, Space, Enter})}, {ListInto(doctors), {Enter}}});
+    Press();
+    EXPECT_EQ(person.dialogsMet, (std::vector<std::wstring>{PasswordTitle, PreviewTitle}));
+  }
+  EXPECT_EQ(questions, std::vector<std::wstring>{Question(false)});
+  EXPECT_EQ(doctors, (std::vector<std::wstring>{L"Sai:  CRM 302  Ana Souza",
+                                                L"Inclu\u00eddo:  CRM 303  Maria de Lourdes Pereira"}));
+  EXPECT_EQ(fake.table, ThisMonth);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().kind, L"completion");
+  EXPECT_NE(shown.back().text.find(L"O DROVANTE foi atualizado: a tabela MEDICOS tem 2 m\u00e9dicos (1 inclu\u00eddos"),
+            std::wstring::npos)
+      << platform::Utf8FromFileName(platform::FileNameFromWide(shown.back().text));
+  EXPECT_EQ(Kept(), "segredo");
+  EXPECT_NE(testing_support::ReadFile(loading::HistoryPath()).find(database), std::string::npos);
+  EXPECT_EQ(testing_support::ReadFile(folder.File("MedicosAtivos.sql")), testing_support::WorkedScript());
+
+  fake.table = LastMonth;
+  {
+    Person person({{nullptr, {Escape}}});
+    Press();
+    EXPECT_EQ(person.dialogsMet, std::vector<std::wstring>{PreviewTitle});
+  }
+  EXPECT_EQ(fake.table, LastMonth);
+  EXPECT_EQ(shown.back().kind, L"information");
+  EXPECT_EQ(shown.back().text, L"A atualiza\u00e7\u00e3o foi cancelada. Nada foi mudado no DROVANTE.");
+}
+
+// A password the database refuses is asked for again, saying so; one not asked to be
+// kept is not kept.
+TEST_F(WindowUpdateTest, ARefusedPasswordIsAskedForAgain) {
+  fake.attachFailure = isc_login;
+  fake.attachFailures = 1;
+  std::vector<std::wstring> questions;
+  {
+    Person person({{ReadInto(questions), Typing(L"errada", {Enter})},
+                   {ReadInto(questions), Typing(L"certa", {Enter})},
+                   {nullptr, {Enter}}});
+    Press();
+  }
+  EXPECT_EQ(questions, (std::vector<std::wstring>{Question(false), Question(true)}));
+  EXPECT_EQ(fake.table, ThisMonth);
+  EXPECT_EQ(shown.back().kind, L"completion");
+  EXPECT_EQ(Kept(), std::nullopt);
+}
+
+// A download cut short is refused before anything changes, in plain words, with what to
+// do; the kept password is taken, and no dialog opens.
+TEST_F(WindowUpdateTest, ACutRegisterIsRefusedInPlainWords) {
+  ASSERT_TRUE(platform::StorePassword(database, "RECEPCAO", platform::Secret::CopyOf("segredo")));
+  WriteFile(folder.File("MEDICOS.TXT"), WorkedRegister().substr(0, WorkedRegister().size() - 10));
+  {
+    Person nobody({});
+    Press();
+  }
+  EXPECT_EQ(fake.table, LastMonth);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().kind, L"error");
+  EXPECT_EQ(shown.back().text,
+            L"O cadastro termina no meio da linha 3: o download foi interrompido. Baixe o cadastro de novo no site do "
+            L"CRM. Nada foi mudado no DROVANTE.");
+  EXPECT_TRUE(IsWindowEnabled(form->Handle()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/code_page.h"
 #include "window/application_title.h"
 #include "window/instruction_text.h"
+#include "window/update_words.h"
 #include "window/win32/accessible_object.h"
 #include "window/win32/memo_control.h"
 #include "window/win32/speed_button.h"
@@ -330,8 +331,46 @@ void Win32Form1::ShowCompletionMessage(const migration::CompletionMessage& messa
   messageBoxes_->ShowCompletion(window_, title_, text);
 }
 
-void Win32Form1::ShowErrorMessage(std::string_view text) {
-  messageBoxes_->ShowError(window_, title_, platform::WideFromWindows1252(text));
+namespace {
+
+// Words of the form's own (Windows-1252), then what follows them (UTF-8) on the lines below.
+std::wstring WithMore(std::string_view words, std::string_view more) {
+  std::wstring text = platform::WideFromWindows1252(words);
+  if (!more.empty()) text += L"\n" + platform::WideFromUtf8(more);
+  return text;
+}
+
+}  // namespace
+
+void Win32Form1::ShowErrorMessage(std::string_view text, std::string_view more) {
+  messageBoxes_->ShowError(window_, title_, WithMore(text, more));
+}
+
+void Win32Form1::ShowInformation(std::string_view words, std::string_view more) {
+  messageBoxes_->ShowInformation(window_, title_, WithMore(words, more));
+}
+
+std::optional<Form1Face::PasswordAnswer> Win32Form1::AskPassword(const PasswordQuestion& question) {
+  const update_words::Said asked = update_words::PasswordAsked(question);
+  MessageBoxes::PasswordQuestion shown{
+      platform::WideFromWindows1252(update_words::PasswordTitle), WithMore(asked.words, asked.more),
+      platform::WideFromWindows1252(update_words::RememberPassword), question.canRemember};
+  std::optional<MessageBoxes::PasswordReply> reply = messageBoxes_->AskPassword(window_, shown);
+  if (!reply) return std::nullopt;
+  return PasswordAnswer{std::move(reply->password), question.canRemember && reply->remember};
+}
+
+bool Win32Form1::ConfirmUpdate(const UpdatePreview& preview) {
+  MessageBoxes::Preview shown;
+  shown.heading = platform::WideFromWindows1252(preview.heading);
+  shown.counts = platform::WideFromWindows1252(preview.counts);
+  shown.doctors.reserve(preview.doctors.size());
+  // A doctor's name is the register's bytes: one with no picture of its own shows as in Memo1.
+  for (const std::string& doctor : preview.doctors) shown.doctors.push_back(ControlText(doctor));
+  shown.question = platform::WideFromWindows1252(preview.question);
+  shown.update = platform::WideFromWindows1252(update_words::UpdateButton);
+  shown.cancel = platform::WideFromWindows1252(update_words::CancelButton);
+  return messageBoxes_->ConfirmUpdate(window_, platform::WideFromWindows1252(update_words::PreviewTitle), shown);
 }
 
 void Win32Form1::SetBusy(bool busy) {

@@ -75,7 +75,10 @@ class Win32Form1 : private Form1Face {
   void SetMemo1Lines(std::string_view lines) override;
   std::optional<std::string> ExecuteOpenDialog(const std::string& fileName) override;
   void ShowCompletionMessage(const migration::CompletionMessage& message) override;
-  void ShowErrorMessage(std::string_view text) override;
+  void ShowErrorMessage(std::string_view text, std::string_view more) override;
+  void ShowInformation(std::string_view words, std::string_view more) override;
+  std::optional<PasswordAnswer> AskPassword(const PasswordQuestion& question) override;
+  bool ConfirmUpdate(const UpdatePreview& preview) override;
   void SetBusy(bool busy) override;
 
   std::unique_ptr<OpenDialog> openDialog_;
