@@ -116,6 +116,8 @@ echo "window, button press to completion box (seconds, rows in Memo1, seconds of
 for run in 1 2 3; do
   cmake/wine-run.sh "$windows/bench/window_win32_bench.exe" "$winpath\\r1000000.txt" "$winpath\\wine.sql"
 done
+echo "the preview of a first load (doctors, seconds to the dialog shown, the whole dialog, a bare list filled, one without data):"
+for run in 1 2 3; do cmake/wine-run.sh "$windows/bench/preview_win32_bench.exe"; done
 
 echo "== straight into Firebird against isql running the script, 1,000,000-line register"
 python3 bench/database_bench.py "$cli" "$big" 3 "$data/r1000.txt" "$data/r100000.txt"

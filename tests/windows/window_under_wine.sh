@@ -2,7 +2,8 @@
 # MigrarMedicos.exe as a user meets it under Wine, on a virtual screen: a register's path
 # typed into Edit1 and Enter, the completion box with the application title, closed with
 # Enter; the script equal to the Linux program's, byte for byte; then a missing file and
-# its error box. Wine's virtual desktop draws the window with Windows' own frame at its
+# its error box; then, on a Portuguese desktop, a missing C:\Drovante said in Portuguese
+# below the form's text. Wine's virtual desktop draws the window with Windows' own frame at its
 # exact size, so pictures of it and of its completion box can go into the README.
 # Usage: window_under_wine.sh WINE_RUN MIGRARMEDICOS_EXE LIST_WINDOWS_EXE LINUX_BUILD_DIR EXAMPLE_REGISTER
 #        [PICTURE.png BOX_PICTURE.png]
@@ -107,5 +108,32 @@ fi
 check "the window goes on" "1" "$(windows | grep -cF "$form_title	")"
 # The task bar's button is the application's window, titled with the application title.
 check "the task bar shows the application title" "1" "$(windows | grep -cx "Migrarmedicos	")"
+
+# What the window adds to the form's texts speaks the user's language, from the catalogue
+# inside the program: on a Portuguese desktop, a missing C:\Drovante is said below the
+# form's own text, which stays as the desktops give it.
+kill "$program_pid" 2>/dev/null
+wait "$program_pid" 2>/dev/null
+wait_for "$form_title" "Arquivo texto do Conselho Regional" gone
+mv "$drovante" "$drovante.away"
+LANG=pt_BR.UTF-8 LC_ALL='' LANGUAGE='' "$wine_run" "$exe" >/dev/null 2>&1 &
+program_pid=$!
+if wait_for "$form_title" "Arquivo texto do Conselho Regional"; then
+  xdotool key --delay 100 Tab
+  xdotool type --delay 40 "$register"
+  xdotool key Return
+  if wait_for Migrarmedicos "Invalid filename."; then
+    check "a failure's advice in the user's language" \
+      'Invalid filename. C:\Drovante\MedicosAtivos.sql A pasta C:\Drovante precisa existir, e o programa não a cria: crie-a uma vez com mkdir "C:\Drovante".' \
+      "$(windows | grep -F 'Migrarmedicos	' | cut -f 2 | grep .)"
+    xdotool key Return
+  else
+    fail "no error box for the missing folder; windows up:"
+    windows
+  fi
+else
+  fail "the window did not appear on a Portuguese desktop"
+fi
+mv "$drovante.away" "$drovante"
 
 report

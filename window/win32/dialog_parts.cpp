@@ -29,10 +29,10 @@ HFONT DialogFontOf(HWND dialog) { return reinterpret_cast<HFONT>(SendMessageW(di
 
 HWND AddDialogControl(HWND dialog, const wchar_t* kind, const std::wstring& text, DWORD style, int id, RECT place,
                       HFONT font, DWORD extendedStyle) {
-  const HWND control = CreateWindowExW(extendedStyle, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
-                                       place.top, place.right - place.left, place.bottom - place.top, dialog,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                       nullptr);
+  const HWND control =
+      CreateWindowExW(extendedStyle, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                      place.right - place.left, place.bottom - place.top, dialog,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
 }

@@ -80,8 +80,8 @@ struct TypedText {
 platform::Secret TypedPassword(HWND box) {
   TypedText typed;
   typed.length = GetWindowTextW(box, typed.characters.data(), static_cast<int>(typed.characters.size()));
-  const int size = typed.length > 0 ? WideCharToMultiByte(CP_UTF8, 0, typed.characters.data(), typed.length, nullptr,
-                                                          0, nullptr, nullptr)
+  const int size = typed.length > 0 ? WideCharToMultiByte(CP_UTF8, 0, typed.characters.data(), typed.length, nullptr, 0,
+                                                          nullptr, nullptr)
                                     : 0;
   platform::Secret password(static_cast<std::size_t>(std::max(size, 0)));
   if (size > 0) {
@@ -104,9 +104,8 @@ INT_PTR Answered(HWND dialog, PasswordDialog& asked, int button) {
   const HWND box = GetDlgItem(dialog, PasswordBox);
   if (button == IDOK) {
     try {
-      asked.reply = MessageBoxes::PasswordReply{TypedPassword(box), asked.question->canRemember &&
-                                                                        IsDlgButtonChecked(dialog, RememberBox) ==
-                                                                            BST_CHECKED};
+      asked.reply = MessageBoxes::PasswordReply{
+          TypedPassword(box), asked.question->canRemember && IsDlgButtonChecked(dialog, RememberBox) == BST_CHECKED};
     } catch (...) {
       asked.failure = std::current_exception();
     }

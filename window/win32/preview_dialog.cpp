@@ -29,14 +29,17 @@ struct PreviewDialog {
 
 PreviewDialog* PreviewOf(HWND dialog) { return reinterpret_cast<PreviewDialog*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 
-// Fills the list in one piece: its room taken at once, drawn once at the end. Tens of
-// thousands of doctors on a first load take some 20 ms so under Wine.
+// Fills the list in one piece: its room taken at once, drawn once at the end. A first
+// load lists a council's every doctor: 45,000 take 20 ms so under Wine (bench/
+// preview_win32_bench). The list keeps their texts, where one without data of its own
+// (LBS_NODATA) would be quicker still but give a screen reader no doctor to read.
 void FillList(HWND list, const std::vector<std::wstring>& doctors) {
   std::size_t characters = 0;
   for (const std::wstring& doctor : doctors) characters += doctor.size() + 1;
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list, LB_INITSTORAGE, doctors.size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
-  for (const std::wstring& doctor : doctors) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(doctor.c_str()));
+  for (const std::wstring& doctor : doctors)
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(doctor.c_str()));
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   if (!doctors.empty()) SendMessageW(list, LB_SETCURSEL, 0, 0);
 }
@@ -84,9 +87,9 @@ void MakePreviewDialog(HWND dialog, PreviewDialog& shown) {
   AddDialogControl(dialog, L"STATIC", shown.summary, SS_LEFT | SS_NOPREFIX, SummaryText, Later, font);
   // The list's own text is its label's too, for the screen readers that name a list by
   // its text rather than by the label before it (Wine's); it shows nowhere.
-  const HWND list =
-      AddDialogControl(dialog, L"LISTBOX", shown.summary, WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
-                       DoctorsList, Later, font, WS_EX_CLIENTEDGE);
+  const HWND list = AddDialogControl(dialog, L"LISTBOX", shown.summary,
+                                     WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS, DoctorsList,
+                                     Later, font, WS_EX_CLIENTEDGE);
   FillList(list, preview.doctors);
   AddDialogControl(dialog, L"STATIC", preview.question, SS_LEFT | SS_NOPREFIX, QuestionText, Later, font);
   AddDialogControl(dialog, L"BUTTON", preview.update, WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, Later, font);
