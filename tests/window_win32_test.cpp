@@ -1078,9 +1078,9 @@ window::win32::MessageBoxes::PasswordQuestion AskedPassword(bool canRemember) {
 }
 
 // The dialog as it opens: its question, the box whose typing is not shown, the check box
-// when the password can be kept, and OK and Cancel in the system's words (English on
-// this Wine desktop), in the middle of the screen, the focus in the box, the box named
-// by the question.
+// when the password can be kept, and OK and Cancel in the system's words (Wine's English,
+// or its Portuguese on a Portuguese desktop), in the middle of the screen, the focus in
+// the box, the box named by the question.
 TEST_F(WindowTest, ThePasswordDialogIsDrawnAsTheSystemsDialogs) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   for (const bool canRemember : {true, false}) {
@@ -1116,7 +1116,7 @@ TEST_F(WindowTest, ThePasswordDialogIsDrawnAsTheSystemsDialogs) {
     EXPECT_EQ(ok.text, L"OK");
     EXPECT_EQ(ok.id, IDOK);
     EXPECT_EQ(ok.style & BS_TYPEMASK, BS_DEFPUSHBUTTON);
-    EXPECT_EQ(cancel.text, L"Cancel");
+    EXPECT_EQ(cancel.text, PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_PORTUGUESE ? L"Cancelar" : L"Cancel");
     EXPECT_EQ(cancel.id, IDCANCEL);
     EXPECT_LT(ok.place.right, cancel.place.left);
     EXPECT_LE(offCentre, 1);

@@ -3,7 +3,8 @@
 # typed into Edit1 and Enter, the completion box with the application title, closed with
 # Enter; the script equal to the Linux program's, byte for byte; then a missing file and
 # its error box; then, on a Portuguese desktop, a missing C:\Drovante said in Portuguese
-# below the form's text. Wine's virtual desktop draws the window with Windows' own frame at its
+# below the form's text, and with the clinic's database named, the password dialog and
+# the missing Firebird client said in plain words. Wine's virtual desktop draws the window with Windows' own frame at its
 # exact size, so pictures of it and of its completion box can go into the README.
 # Usage: window_under_wine.sh WINE_RUN MIGRARMEDICOS_EXE LIST_WINDOWS_EXE LINUX_BUILD_DIR EXAMPLE_REGISTER
 #        [PICTURE.png BOX_PICTURE.png]
@@ -116,7 +117,9 @@ kill "$program_pid" 2>/dev/null
 wait "$program_pid" 2>/dev/null
 wait_for "$form_title" "Arquivo texto do Conselho Regional" gone
 mv "$drovante" "$drovante.away"
-LANG=pt_BR.UTF-8 LC_ALL='' LANGUAGE='' "$wine_run" "$exe" >/dev/null 2>&1 &
+settings=$prefix/drive_c/Dados/maquina.ini
+rm -f "$settings"
+LANG=pt_BR.UTF-8 LC_ALL='' LANGUAGE='' MIGRAR_SYSTEM_SETTINGS='C:\Dados\maquina.ini' "$wine_run" "$exe" >/dev/null 2>&1 &
 program_pid=$!
 if wait_for "$form_title" "Arquivo texto do Conselho Regional"; then
   xdotool key --delay 100 Tab
@@ -131,9 +134,42 @@ if wait_for "$form_title" "Arquivo texto do Conselho Regional"; then
     fail "no error box for the missing folder; windows up:"
     windows
   fi
+  mv "$drovante.away" "$drovante"
+
+  # With the clinic's database named, the press asks for its password in the program's
+  # own dialog; this machine has no Firebird client, which is said in plain words.
+  printf '[database]\r\nname = servidor:C:\\Dados\\DROVANTE.FDB\r\nuser = RECEPCAO\r\n' > "$settings"
+  wait_for Migrarmedicos "Invalid filename." gone
+  xdotool key Return
+  password_title='Senha do banco de dados'
+  if wait_for "$password_title" "Digite a senha"; then
+    check "what the password dialog asks" \
+      'Digite a senha do banco de dados do DROVANTE: servidor:C:\Dados\DROVANTE.FDB (RECEPCAO)' \
+      "$(windows | grep -F "$password_title	" | cut -f 2)"
+    # The box is named by the question before it (its two lines joined by "|" here).
+    asked='Digite a senha do banco de dados do DROVANTE:|servidor:C:\Dados\DROVANTE.FDB (RECEPCAO)	none'
+    check "what a screen reader hears of the password dialog" \
+      "$asked|$asked|Lembrar neste computador	none|OK	none|Cancelar	none" \
+      "$("$wine_run" "$list_windows" --names "$password_title" 2>/dev/null | tr -d '\r' | paste -sd '|')"
+    xdotool type --delay 40 'segredo'
+    xdotool key Return
+    if wait_for Migrarmedicos "Firebird"; then
+      check "no Firebird client, said in plain words" \
+        'O cliente do Firebird não foi encontrado neste computador: peça ao responsável pela informática que o instale. Nada foi mudado no DROVANTE. fbclient.dll' \
+        "$(windows | grep -F 'Migrarmedicos	' | cut -f 2 | grep .)"
+      xdotool key Return
+    else
+      fail "no box after the password; windows up:"
+      windows
+    fi
+  else
+    fail "no password dialog; windows up:"
+    windows
+  fi
 else
   fail "the window did not appear on a Portuguese desktop"
+  mv "$drovante.away" "$drovante"
 fi
-mv "$drovante.away" "$drovante"
+rm -f "$settings"
 
 report
