@@ -1335,9 +1335,13 @@ TEST_F(WindowUpdateTest, APressAsksThePasswordOnceAndUpdatesDrovanteOnEnter) {
   EXPECT_EQ(fake.table, ThisMonth);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().kind, L"completion");
-  EXPECT_NE(shown.back().text.find(L"O DROVANTE foi atualizado: a tabela MEDICOS tem 2 m\u00e9dicos (1 inclu\u00eddos"),
-            std::wstring::npos)
-      << platform::Utf8FromFileName(platform::FileNameFromWide(shown.back().text));
+  // What the update did, then the script, written as ever, which is not to be run.
+  EXPECT_EQ(shown.back().text,
+            L"O DROVANTE foi atualizado: a tabela MEDICOS tem 2 m\u00e9dicos (1 inclu\u00eddos, 0 renomeados, 1 "
+            L"exclu\u00eddos, 0 mantidos por terem registros, 1 sem altera\u00e7\u00e3o).\n\nO script \"" +
+                platform::WideFromFileName(folder.File("MedicosAtivos.sql")) +
+                L"\" tamb\u00e9m foi gravado, como sempre; ele n\u00e3o deve ser executado no IBExpert: o DROVANTE "
+                L"j\u00e1 est\u00e1 atualizado.");
   EXPECT_EQ(Kept(), "segredo");
   EXPECT_NE(testing_support::ReadFile(loading::HistoryPath()).find(database), std::string::npos);
   EXPECT_EQ(testing_support::ReadFile(folder.File("MedicosAtivos.sql")), testing_support::WorkedScript());
