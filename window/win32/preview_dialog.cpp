@@ -1,6 +1,7 @@
 // The preview of an update of DROVANTE, in a dialog of the program's own drawn as the
 // system's: what the update changes, the doctors concerned, and the question.
 #include <algorithm>
+#include <new>
 
 #include "window/win32/dialog_parts.h"
 #include "window/win32/dialogs.h"
@@ -25,6 +26,7 @@ struct PreviewDialog {
   // The heading and the counts, one text: the label just before the list, which names it
   // for a screen reader, so that the list is heard with what it lists.
   std::wstring summary;
+  bool outOfMemory = false;  // the list could not take every doctor: the dialog is not shown
 };
 
 PreviewDialog* PreviewOf(HWND dialog) { return reinterpret_cast<PreviewDialog*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
@@ -33,15 +35,23 @@ PreviewDialog* PreviewOf(HWND dialog) { return reinterpret_cast<PreviewDialog*>(
 // load lists a council's every doctor: 45,000 take 20 ms so under Wine (bench/
 // preview_win32_bench). The list keeps their texts, where one without data of its own
 // (LBS_NODATA) would be quicker still but give a screen reader no doctor to read.
-void FillList(HWND list, const std::vector<std::wstring>& doctors) {
+// False when the list could not take them all, which a preview must never hide.
+bool FillList(HWND list, const std::vector<std::wstring>& doctors) {
   std::size_t characters = 0;
   for (const std::wstring& doctor : doctors) characters += doctor.size() + 1;
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list, LB_INITSTORAGE, doctors.size(), static_cast<LPARAM>(characters * sizeof(wchar_t)));
-  for (const std::wstring& doctor : doctors)
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(doctor.c_str()));
+  bool taken = true;
+  for (const std::wstring& doctor : doctors) {
+    const LRESULT added = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(doctor.c_str()));
+    if (added == LB_ERR || added == LB_ERRSPACE) {
+      taken = false;
+      break;
+    }
+  }
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   if (!doctors.empty()) SendMessageW(list, LB_SETCURSEL, 0, 0);
+  return taken;
 }
 
 int UpdateButtonWidth(HWND dialog, const std::wstring& words) {
@@ -78,8 +88,9 @@ void PlaceControls(HWND dialog, const PreviewDialog& shown, int width, int heigh
 }
 
 // The controls in the order TAB and a screen reader meet them, the list filled, the
-// dialog sized for the screen and centred on it, the focus in the list.
-void MakePreviewDialog(HWND dialog, PreviewDialog& shown) {
+// dialog sized for the screen and centred on it, the focus in the list. False when the
+// list could not be filled.
+bool MakePreviewDialog(HWND dialog, PreviewDialog& shown) {
   const MessageBoxes::Preview& preview = *shown.preview;
   SetWindowTextW(dialog, shown.title->c_str());
   const HFONT font = DialogFontOf(dialog);
@@ -90,7 +101,7 @@ void MakePreviewDialog(HWND dialog, PreviewDialog& shown) {
   const HWND list = AddDialogControl(dialog, L"LISTBOX", shown.summary,
                                      WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS, DoctorsList,
                                      Later, font, WS_EX_CLIENTEDGE);
-  FillList(list, preview.doctors);
+  if (!FillList(list, preview.doctors)) return false;
   AddDialogControl(dialog, L"STATIC", preview.question, SS_LEFT | SS_NOPREFIX, QuestionText, Later, font);
   AddDialogControl(dialog, L"BUTTON", preview.update, WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, Later, font);
   AddDialogControl(dialog, L"BUTTON", preview.cancel, WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, Later, font);
@@ -102,6 +113,7 @@ void MakePreviewDialog(HWND dialog, PreviewDialog& shown) {
   GetClientRect(dialog, &client);
   PlaceControls(dialog, shown, client.right, client.bottom);
   SetFocus(list);
+  return true;
 }
 
 void KeepLeastSize(HWND dialog, MINMAXINFO& limits) {
@@ -114,7 +126,10 @@ INT_PTR CALLBACK PreviewDialogProcedure(HWND dialog, UINT message, WPARAM wParam
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      MakePreviewDialog(dialog, *reinterpret_cast<PreviewDialog*>(lParam));
+      if (!MakePreviewDialog(dialog, *reinterpret_cast<PreviewDialog*>(lParam))) {
+        reinterpret_cast<PreviewDialog*>(lParam)->outOfMemory = true;
+        EndDialog(dialog, IDABORT);
+      }
       return FALSE;  // the focus is in the list
     case WM_SIZE:
       if (shown != nullptr && wParam != SIZE_MINIMIZED) PlaceControls(dialog, *shown, LOWORD(lParam), HIWORD(lParam));
@@ -134,7 +149,9 @@ INT_PTR CALLBACK PreviewDialogProcedure(HWND dialog, UINT message, WPARAM wParam
 
 bool MessageBoxes::ConfirmUpdate(HWND owner, const std::wstring& title, const Preview& preview) {
   PreviewDialog shown{&title, &preview, preview.heading + L"\n" + preview.counts};
-  return ShowDialogInSystemFont(owner, WS_THICKFRAME, &PreviewDialogProcedure, &shown) == IDOK;
+  const INT_PTR answer = ShowDialogInSystemFont(owner, WS_THICKFRAME, &PreviewDialogProcedure, &shown);
+  if (shown.outOfMemory) throw std::bad_alloc();
+  return answer == IDOK;
 }
 
 }  // namespace window::win32
