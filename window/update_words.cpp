@@ -57,7 +57,7 @@ Said PasswordAsked(const Form1Face::PasswordQuestion& question) {
                           ? "A senha n\xE3o foi aceita. Digite de novo a senha do banco de dados do DROVANTE:"
                           : "Digite a senha do banco de dados do DROVANTE:";
   std::string more = Database(question.database);
-  if (!question.user.empty()) more += " (" + question.user + ")";
+  if (!question.user.empty()) more += " (" + platform::Utf8FromFileName(question.user) + ")";
   return {std::move(words), std::move(more)};
 }
 
