@@ -167,6 +167,50 @@ class Database:
         out = self.run_sql("SET LIST ON;\nSELECT COUNT(*) AS N FROM %s;\n" % table).decode("ascii")
         return int(re.search(r"N\s+(\d+)", out).group(1))
 
+    def clinic_rows(self):
+        """{ID: (CRM, NOME, ESPECIALIDADE)} of a clinic's MEDICOS, values as bytes in WIN1252."""
+        out = self.run_sql(
+            "SET LIST ON;\n"
+            "SELECT ID AS I,\n"
+            "       CAST(CAST(CRM AS VARCHAR(200) CHARACTER SET WIN1252) AS VARCHAR(200) CHARACTER SET OCTETS) AS C,\n"
+            "       CAST(CAST(NOME AS VARCHAR(200) CHARACTER SET WIN1252) AS VARCHAR(200) CHARACTER SET OCTETS) AS N,\n"
+            "       CAST(CAST(ESPECIALIDADE AS VARCHAR(60) CHARACTER SET WIN1252) AS VARCHAR(60) CHARACTER SET OCTETS)\n"
+            "         AS E\n"
+            "FROM MEDICOS;\n")
+        rows, current = {}, {}
+        # One pass over the whole output: a clinic's table may hold hundreds of thousands of rows.
+        for column, value in re.findall(r"^([ICNE])[ \t]+([0-9A-F]*|<null>)[ \t]*$", out.decode("ascii"), re.M):
+            current[column] = None if value == "<null>" else value
+            if column == "E":
+                rows[int(current["I"])] = tuple(None if current[c] is None else bytes.fromhex(current[c])
+                                                for c in "CNE")
+        return rows
+
+    def fingerprint(self):
+        """What a clinic's MEDICOS holds, in three exact numbers that any change of a row, its key
+        or its values changes: the rows, the sum of their keys and the sum of their rows' hashes.
+        Read in one statement, so that a large table is compared in a moment."""
+        out = self.run_sql(
+            "SET LIST ON;\n"
+            "SELECT COUNT(*) AS R, COALESCE(SUM(ID), 0) AS K,\n"
+            "       COALESCE(SUM(MOD(HASH(ID || '|' || COALESCE(CRM, '-') || '|' || COALESCE(NOME, '-') || '|' ||\n"
+            "                             COALESCE(ESPECIALIDADE, '-')), 1000000007)), 0) AS H\n"
+            "FROM MEDICOS;\n").decode("ascii")
+        return tuple(int(re.search(r"^%s\s+(-?\d+)" % name, out, re.M).group(1)) for name in "RKH")
+
+    def run_script_going_on(self, script):
+        """Runs a script with isql as a database tool does without -bail: a statement that fails
+        is reported, and the statements after it still run. The result, stderr included."""
+        command = [ISQL, "-q", "-ch", "WIN1252"] + self.credentials() + ["-i", script, self.connection()]
+        return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+
+    def copy(self, name):
+        """A copy of the database's file beside it, reached the same way (nothing may be attached)."""
+        shutil.copyfile(self.path, os.path.join(self.folder, name))
+        copied = Database.existing(self.folder, name, self.server)
+        copied.charset = self.charset
+        return copied
+
 
 def stop_with_parent():
     """Run in the server's process before it starts: the server ends if the test dies."""
@@ -273,3 +317,68 @@ class Server:
     def remove(self):
         self.stop()
         shutil.rmtree(self.folder, True)
+
+
+class Session:
+    """Another program's isql session on a database, its transaction held open between the
+    statements it is given (a clinic's receptionist booking an appointment, say)."""
+
+    def __init__(self, database, environment=None):
+        self.process = subprocess.Popen(
+            [ISQL, "-q", "-ch", "WIN1252"] + database.credentials() + [database.connection()],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment)
+        self.said = b""
+        self.marks = 0
+
+    def run(self, sql, timeout=60):
+        """Runs `sql` in the session's transaction, without committing; what isql said."""
+        self.marks += 1
+        mark = b"session mark %d" % self.marks
+        self.process.stdin.write(sql.encode("cp1252") + b"\nSELECT '" + mark + b"' FROM RDB$DATABASE;\n")
+        self.process.stdin.flush()
+        deadline = time.monotonic() + timeout
+        while mark not in self.said:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise AssertionError("the isql session did not answer: %r" % self.said[-2000:])
+            self.said += self.process.stdout.read1(65536)
+        said, self.said = self.said.split(mark, 1)
+        return said
+
+    def end(self, ending="ROLLBACK"):
+        """Ends the transaction (ROLLBACK or COMMIT) and the session."""
+        if self.process.poll() is None:
+            try:
+                self.process.stdin.write(ending.encode() + b";\n")
+                self.process.stdin.close()
+            except OSError:
+                pass
+            try:
+                self.process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+
+
+def shared_embedded_environment(environment):
+    """`environment` for embedded connections that share a database file between processes
+    (Firebird's SuperClassic engine: each process locks pages, not the whole file), so that
+    another program's session can hold a transaction while the program loads: the embedded
+    engine of the Super mode keeps a file to the one process that opened it."""
+    global _shared_root
+    if _shared_root is None:
+        _shared_root = tempfile.mkdtemp(prefix="migrar-fbshared-")
+        atexit.register(shutil.rmtree, _shared_root, True)
+        system = firebird_root()
+        for name in ("plugins", "plugins.conf", "firebird.msg", "lib"):
+            os.symlink(os.path.realpath(os.path.join(system, name)), os.path.join(_shared_root, name))
+        # The character sets' module is loaded only from a real file under the root.
+        os.mkdir(os.path.join(_shared_root, "intl"))
+        for name in ("libfbintl.so", "fbintl.conf"):
+            shutil.copy(os.path.realpath(os.path.join(system, "intl", name)), os.path.join(_shared_root, "intl"))
+        with open(os.path.join(_shared_root, "firebird.conf"), "w") as conf:
+            conf.write("ServerMode = SuperClassic\n")
+    return dict(environment, FIREBIRD=_shared_root)
+
+
+_shared_root = None
