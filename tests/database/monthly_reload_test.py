@@ -9,7 +9,7 @@ table held, the appointments, and the register's doctors as the plain reference 
 rules gives them (tests/reference/reference_migration.py).
 
 Runs in about 25 s (measured on a 15-core machine with other builds running; 84 s with the
-test held to 2 cores beside two busy loops).
+test held to 2 cores beside two busy loops; 31 s in the sanitizers' build).
 
 Usage: monthly_reload_test.py MIGRAR_MEDICOS GENERATE_REGISTER EXAMPLE_REGISTER
 """
