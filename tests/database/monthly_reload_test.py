@@ -8,7 +8,7 @@ What is expected of each reload is worked out plainly here (Reconcile), from the
 table held, the appointments, and the register's doctors as the plain reference of the
 rules gives them (tests/reference/reference_migration.py).
 
-Runs in about 25 s (measured on a 15-core machine with other builds running; 84 s with the
+Runs in about 28 s (measured on a 15-core machine with other builds running; 84 s with the
 test held to 2 cores beside two busy loops; 31 s in the sanitizers' build).
 
 Usage: monthly_reload_test.py MIGRAR_MEDICOS GENERATE_REGISTER EXAMPLE_REGISTER
@@ -362,6 +362,26 @@ class MonthlyReloadTest(LoadTestCase):
                             b"away (%d)" % (expected.leaving(), len(rows), bound))
                 self.reload_month(clinic, month, "month-2")
                 self.assert_history_of(clinic)
+
+    def test_rows_kept_for_their_records_leave_the_bound_to_the_months_departures(self):
+        # A small council's register, whose bound is its floor of 10 doctors: a clinic that
+        # added 6 doctors of other states itself, all booked, and whose booked doctors leave
+        # the register two a month, with one other doctor. Every month is an ordinary one:
+        # 3 doctors leave, 3 come.
+        for through_server in (False, True):
+            with self.subTest(server=through_server):
+                clinic = Clinic(self, through_server, lines=600, seed=33)
+                clinic.first_month()
+                rows = clinic.database.clinic_rows()
+                active = clinic.council.active()
+                own = [clinic.add_own_doctor("%d-SP" % (100000 + n), "Medica Propria %d" % n, "Pediatria")
+                       for n in range(6)]
+                clinic.book(own + [clinic.key_of(crm, rows) for crm in active[:8]])
+                for month in range(2, 6):
+                    with self.subTest(month=month):
+                        leaving = active[2 * (month - 2):2 * (month - 1)] + [active[100 + month]]
+                        register = clinic.council.month(left=leaving, newcomers=3)
+                        self.reload_month(clinic, register, "month-%d" % month)
 
     def test_a_real_departure_beyond_the_bound_goes_in_when_told(self):
         for through_server in (False, True):
