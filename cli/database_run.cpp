@@ -22,7 +22,8 @@ constexpr int CommitAnswerSeconds = 60;
 // Until the commit, a stop ends the load at once (the database then rolls it back). From
 // the commit on, a stop waits for the database's answer, so that what the program then
 // says is true; a second stop, or an answer that never comes, ends it saying that the
-// outcome cannot be known.
+// outcome cannot be known. Once the database has answered, a stop waits for the answer
+// to be written down; a second one ends the program saying what the database answered.
 class TerminalLoadWatch : public loading::LoadWatch {
  public:
   explicit TerminalLoadWatch(std::optional<DatabasePassword>& password) : password_(password) {}
@@ -33,16 +34,26 @@ class TerminalLoadWatch : public loading::LoadWatch {
     password_.reset();
   }
   void BeforeCommit(std::uint64_t rowsIfIn) override {
+    rowsIfIn_ = rowsIfIn;
     platform::RecordStops(messages::AskingWhetherKept() + "\n", messages::LoadStoppedDuringCommit(rowsIfIn) + "\n",
                           ExitLoadOutcomeUnknown);
     bound_.emplace(CommitAnswerSeconds, messages::CommitUnanswered(CommitAnswerSeconds, rowsIfIn) + "\n",
                    ExitLoadOutcomeUnknown);
   }
-  void AfterCommit() override { bound_.reset(); }
+  void AfterCommit(loading::LoadState outcome) override {
+    bound_.reset();
+    // Without an answer, the stop's notices made at the commit stay true.
+    if (outcome == loading::LoadState::Unknown) return;
+    const bool kept = outcome == loading::LoadState::Confirmed;
+    platform::RecordStops(messages::WritingDownTheAnswer(kept) + "\n",
+                          messages::StoppedBeforeTheAnswerWasWritten(kept, rowsIfIn_) + "\n",
+                          platform::StatusOfTheStop);
+  }
 
  private:
   std::optional<DatabasePassword>& password_;
   std::optional<platform::BoundedWait> bound_;
+  std::uint64_t rowsIfIn_ = 0;
 };
 
 database::LoadMode ModeOf(const Options& options) {

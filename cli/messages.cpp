@@ -343,6 +343,23 @@ std::string CommitUnanswered(int seconds, std::uint64_t rowsIfIn) {
                             {std::to_string(seconds), std::to_string(rowsIfIn)}));
 }
 
+std::string WritingDownTheAnswer(bool kept) {
+  return WithProgram(kept ? _("stopping: the database kept the load, and its record is being written to "
+                              "MedicosHistorico.txt; press Ctrl+C again to stop before it is.")
+                          : _("stopping: the database refused the load, and its record is being written to "
+                              "MedicosHistorico.txt; press Ctrl+C again to stop before it is."));
+}
+
+std::string StoppedBeforeTheAnswerWasWritten(bool kept, std::uint64_t rows) {
+  if (!kept)
+    return WithProgram(_("stopped after the database refused the load: nothing of it is in MEDICOS. Its record in "
+                         "MedicosHistorico.txt was left unconfirmed; the next load tells that it did not go in."));
+  return WithProgram(Filled(_("stopped after the database kept the load: the doctors are in MEDICOS, which holds %s "
+                              "rows. Its record in MedicosHistorico.txt and the list of changes were left "
+                              "unconfirmed; the next load confirms the record."),
+                            {std::to_string(rows)}));
+}
+
 std::string LoadOutcomeUnknown(std::uint64_t rowsIfIn) {
   return WithProgram(_("the connection to the database was lost while it kept the load")) + "\n" +
          Filled(_("Whether the doctors are in MEDICOS cannot be known here. If they are, MEDICOS holds %s rows. "

@@ -1,6 +1,9 @@
 #include "database/medicos_load.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "database/detail/connection.h"
@@ -84,6 +87,38 @@ std::uint64_t CountRows(Connection& connection) {
   return static_cast<std::uint64_t>(rows);
 }
 
+// A value of a column given as a VARCHAR of at most `size` bytes: the bytes of the text.
+std::string VaryingText(const char* data, std::size_t size) {
+  ISC_USHORT length = 0;
+  std::memcpy(&length, data, sizeof length);
+  return std::string(data + sizeof length, std::min<std::size_t>(length, size));
+}
+
+// The database as it tells itself apart: the same whatever name or route reaches it.
+// Nothing when it does not tell (the load goes on without it).
+DatabaseIdentity IdentityOf(Connection& connection) {
+  constexpr std::size_t FileSize = 255, CreatedSize = 32;
+  char file[2 + FileSize] = {}, created[2 + CreatedSize] = {};
+  ISC_SHORT fileNull = 0, createdNull = 0;
+  detail::Variables result(2);
+  result.Bind(0, SQL_VARYING, file, FileSize, &fileNull);
+  result.Bind(1, SQL_VARYING, created, CreatedSize, &createdNull);
+  detail::Statement asked;
+  Status status;
+  const bool told = asked.TryPrepare(connection,
+                                     "SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME'), CAST(MON$CREATION_DATE AS "
+                                     "VARCHAR(32)) FROM MON$DATABASE",
+                                     status) &&
+                    asked.TryExecute(nullptr, status) &&
+                    asked.TryFetch(result, status) == detail::Statement::Fetched::Row;
+  if (!told) {
+    if (status.LostTheConnection()) detail::FailAsClassified(status);
+    return {};
+  }
+  if (fileNull != 0 || createdNull != 0) return {};
+  return {VaryingText(file, FileSize), VaryingText(created, CreatedSize)};
+}
+
 // Doctors of the register held back until the table's rows are all read off: a doctor
 // who finds no row of theirs may be a renamed one, or take a register number a row that
 // leaves still holds.
@@ -127,8 +162,11 @@ struct MedicosLoad::Session {
   ChangeObserver* changes;
   WaitBudget budget;
   std::uint64_t rowsAtStart = 0;
+  DatabaseIdentity identity;
   detail::ColumnSizes sizes;
   TableRows tableRows;     // replacing: the rows the table held
+  // Replacing: the values of rows already left over at the last load (see LeftOverBefore).
+  std::set<std::pair<std::string, std::string>> leftOverBefore;
   bool holdsBack = false;  // replacing a table with rows: new doctors wait for the table's rows
   WaitingDoctors waiting;
   LoadCounts counts;
@@ -183,8 +221,14 @@ struct MedicosLoad::Session {
     });
   }
 
+  // The doctors this register takes away: the rows left over, less those that were left
+  // over at the last load already.
   void RefuseTooManyLeaving() {
-    const std::uint64_t leaving = tableRows.Size() - tableRows.Taken();
+    std::uint64_t leaving = 0;
+    tableRows.ForEachLeftOver([&](TableRows::RowIndex row) {
+      const schema::DoctorRow doctor = tableRows.DoctorOf(row);
+      if (!leftOverBefore.count({std::string(doctor.crm), std::string(doctor.name)})) ++leaving;
+    });
     const std::uint64_t bound = settings.maxLeaving.For(rowsAtStart);
     if (leaving > bound) throw LoadError::TooManyLeaving(leaving, rowsAtStart, bound);
   }
@@ -245,6 +289,7 @@ MedicosLoad::MedicosLoad(const LoadSettings& settings, ChangeObserver* changes)
     : session_(std::make_unique<Session>(settings, changes)) {
   Session& s = *session_;
   s.StartReserving();
+  s.identity = IdentityOf(s.connection);
   // A column too narrow for what every row gets is the table's matter, not a doctor's.
   s.sizes = detail::ReadColumnSizes(s.connection);
   if (s.sizes.speciality && *s.sizes.speciality < schema::Speciality.size()) {
@@ -282,6 +327,10 @@ void MedicosLoad::Add(std::uint64_t registerLine, schema::DoctorRow doctor) {
   s.Insert(registerLine, doctor);
 }
 
+void MedicosLoad::LeftOverBefore(schema::DoctorRow doctor) {
+  session_->leftOverBefore.emplace(doctor.crm, doctor.name);
+}
+
 void MedicosLoad::Finish() {
   Session& s = *session_;
   if (s.holdsBack) s.Reconcile();
@@ -294,6 +343,8 @@ void MedicosLoad::Commit() { session_->Commit(); }
 void MedicosLoad::RollBack() { session_->connection.RollBack(); }
 
 std::uint64_t MedicosLoad::RowsAtStart() const { return session_->rowsAtStart; }
+
+const DatabaseIdentity& MedicosLoad::Identity() const { return session_->identity; }
 
 LoadCounts MedicosLoad::Counts() const { return session_->counts; }
 

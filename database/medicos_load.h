@@ -23,7 +23,8 @@ enum class LoadMode {
   Replace,         // reconciles the table with the register (see MedicosLoad)
 };
 
-// The most doctors a reload may take away (deleted, or kept for their records): a
+// The most doctors a reload may take away (deleted, or kept for their records; rows that
+// were left over at the last load already do not count, see MedicosLoad::LeftOverBefore): a
 // number, or a share of the rows MEDICOS holds with a floor, so that a cut or wrong file
 // stops before it takes the table's doctors away.
 struct LeavingBound {
@@ -49,6 +50,16 @@ struct LoadSettings {
   int lockWaitSeconds = 30;
   LoadMode mode = LoadMode::IntoEmptyTable;
   LeavingBound maxLeaving;  // replacing
+};
+
+// How a database tells itself apart, whatever name or route reaches it (a path with "./"
+// or a link in it, another host name for the same server): its file as the server names
+// it, and when it was created or last restored from a backup. Both empty when the
+// database does not tell. Bytes as the database gives them.
+struct DatabaseIdentity {
+  std::string file;
+  std::string created;
+  bool Told() const { return !file.empty() && !created.empty(); }
 };
 
 // Told of each change a load makes to MEDICOS, as it sends it (it is in MEDICOS once the
@@ -106,6 +117,11 @@ class MedicosLoad {
 
   // The doctor on `registerLine` of the register; values of at most schema::ValueLimit bytes.
   void Add(std::uint64_t registerLine, schema::DoctorRow doctor);
+  // Replacing: a row with these values was already left over at the last load, kept for
+  // its records (a doctor who left earlier, or one the clinic added itself). Still left
+  // over, it stays out of the bound on the doctors a reload takes away, which is there for
+  // the doctors this register takes away. Told before Finish.
+  void LeftOverBefore(schema::DoctorRow doctor);
   // Sends what is left once the register has been read (replacing: the renames, the
   // deletes and the doctors held back for them), inside the load's transaction: nothing is
   // committed yet. A reload that would take more doctors away than its bound is refused
@@ -119,6 +135,8 @@ class MedicosLoad {
 
   // The rows MEDICOS held when the load reserved it.
   std::uint64_t RowsAtStart() const;
+  // The database as it tells itself apart (see DatabaseIdentity).
+  const DatabaseIdentity& Identity() const;
   // What the load changes, so far; once finished, what the commit makes of the table.
   LoadCounts Counts() const;
   // The rows MEDICOS holds once the load is committed, by the counts so far.

@@ -21,6 +21,8 @@ constexpr std::string_view StateLabel = "Situa\xE7\xE3o: ";
 constexpr std::string_view WhenLabel = "Quando: ";
 constexpr std::string_view UserLabel = "Usu\xE1rio do sistema: ";
 constexpr std::string_view DatabaseLabel = "Banco de dados: ";
+constexpr std::string_view FileLabel = "Arquivo do banco de dados (no servidor): ";
+constexpr std::string_view CreatedLabel = "Banco de dados criado (ou restaurado) em: ";
 constexpr std::string_view RegisterLabel = "Cadastro: ";
 constexpr std::string_view BytesLabel = "Tamanho do cadastro (bytes): ";
 constexpr std::string_view DigestLabel = "SHA-256 do cadastro: ";
@@ -104,6 +106,10 @@ void ReadField(std::string_view line, LoadRecord& record, LoadState& state) {
     record.user = line;
   } else if (take(DatabaseLabel)) {
     record.database = line;
+  } else if (take(FileLabel)) {
+    record.databaseFile = line;
+  } else if (take(CreatedLabel)) {
+    record.databaseCreated = line;
   } else if (take(RegisterLabel)) {
     record.registerName = line;
   } else if (take(BytesLabel)) {
@@ -164,6 +170,21 @@ std::optional<std::pair<std::string_view, LoadState>> Settlement(std::string_vie
   return std::make_pair(line.substr(0, colon), *state);
 }
 
+bool IsOf(const LoadRecord& record, const DatabaseNamed& database) {
+  const bool recordKnows = !record.databaseFile.empty() && !record.databaseCreated.empty();
+  if (recordKnows && database.identity.Told())
+    return record.databaseFile == database.identity.file && record.databaseCreated == database.identity.created;
+  return record.database == database.name;
+}
+
+ChangeSet KeptOnly(const ChangeSet& changes) {
+  ChangeSet kept;
+  changes.ForEach(ChangeSet::Kind::Kept, [&kept](const ChangeSet::Change& change) {
+    kept.Kept({change.crm, change.name});
+  });
+  return kept;
+}
+
 }  // namespace
 
 bool WentIn(LoadState state) { return state == LoadState::Confirmed || state == LoadState::FoundIn; }
@@ -193,6 +214,8 @@ std::string RecordText(const LoadRecord& record, LoadState state, const ChangeSe
   Field(text, WhenLabel, record.when);
   Field(text, UserLabel, record.user);
   Field(text, DatabaseLabel, record.database);
+  if (!record.databaseFile.empty()) Field(text, FileLabel, record.databaseFile);
+  if (!record.databaseCreated.empty()) Field(text, CreatedLabel, record.databaseCreated);
   Field(text, RegisterLabel, record.registerName);
   Field(text, BytesLabel, record.registerBytes);
   Field(text, DigestLabel, record.registerDigest);
@@ -223,13 +246,17 @@ std::string SettlementText(std::string_view id, LoadState state) {
   return text;
 }
 
-DatabaseHistory ReadHistory(std::string_view text, std::string_view database) {
+DatabaseHistory ReadHistory(std::string_view text, const DatabaseNamed& database) {
   std::vector<PastLoad> loads;
   std::optional<PastLoad> reading;
   ForEachLine(text, [&](std::string_view line) {
     if (reading) {
       if (StartsWith(line, RecordEnd)) {
-        if (reading->record.database == database) loads.push_back(std::move(*reading));
+        if (IsOf(reading->record, database)) {
+          // Only the last record's changes may be needed whole (an unsettled load's).
+          if (!loads.empty()) loads.back().changes = KeptOnly(loads.back().changes);
+          loads.push_back(std::move(*reading));
+        }
         reading.reset();
       } else if (line.size() > 1 && line[1] == '\t') {
         ReadChange(line, reading->changes);
@@ -249,24 +276,37 @@ DatabaseHistory ReadHistory(std::string_view text, std::string_view database) {
     }
   });
   DatabaseHistory history;
+  if (!loads.empty() && Unsettled(loads.back().state)) history.unsettled = loads.back();
   for (PastLoad& load : loads) {
     if (WentIn(load.state)) {
+      history.keptAtLastLoad = KeptOnly(load.changes);
       load.changes = ChangeSet();
       history.loaded.push_back(std::move(load));
     }
   }
-  if (!loads.empty() && Unsettled(loads.back().state)) history.unsettled = std::move(loads.back());
   return history;
 }
 
 LoadHistory::LoadHistory(std::string path) : path_(std::move(path)) {}
 
-DatabaseHistory LoadHistory::Of(std::string_view database) const {
+DatabaseHistory LoadHistory::Of(const DatabaseNamed& database) const {
   platform::AppendFile file;
   file.Open(path_);
   const std::string text = file.ReadAll();
   file.Close();
-  return ReadHistory(text, platform::Windows1252FromFileName(database));
+  const std::string name = platform::Windows1252FromFileName(database.name);
+  return ReadHistory(text, {name, RecordedIdentity(database.identity)});
+}
+
+database::DatabaseIdentity RecordedIdentity(const database::DatabaseIdentity& identity) {
+  // The server names its file in its own encoding; a byte that could end the record's
+  // line is kept out.
+  auto recorded = [](std::string value) {
+    for (char& c : value)
+      if (c == '\r' || c == '\n') c = '?';
+    return value;
+  };
+  return {recorded(identity.file), recorded(identity.created)};
 }
 
 void LoadHistory::Record(const LoadRecord& record, const ChangeSet& changes) const {

@@ -22,6 +22,11 @@ struct LoadRecord {
   std::string when;      // the same moment with the time zone: "2027-01-02 20:31:05 -0300"
   std::string user;      // who ran it: the system's user name
   std::string database;  // the database as named, Windows-1252
+  // The database as it told itself apart (database::DatabaseIdentity, RecordedIdentity):
+  // how the history knows the database, whatever name or route reaches it. Empty when it
+  // did not tell.
+  std::string databaseFile;
+  std::string databaseCreated;
   std::string registerName;
   std::uint64_t registerBytes = 0;
   std::string registerDigest;  // SHA-256 of the register as read, 64 hexadecimal digits
@@ -53,10 +58,21 @@ struct PastLoad {
   ChangeSet changes;
 };
 
+// Which database a history is asked about: as named, and as it tells itself apart. A
+// record that holds how its database told itself apart belongs to the database that
+// tells itself so, whatever its name; one that does not, to the database of its name.
+struct DatabaseNamed {
+  std::string_view name;
+  database::DatabaseIdentity identity;
+};
+
 // What the history says of one database's loads.
 struct DatabaseHistory {
   std::vector<PastLoad> loaded;       // the loads that went in, oldest first (without their changes)
   std::optional<PastLoad> unsettled;  // the last load, when its outcome is not known, with its changes
+  // The rows the last load that went in kept for their records, which had left the
+  // register by then.
+  ChangeSet keptAtLastLoad;
 };
 
 class LoadHistory {
@@ -64,8 +80,8 @@ class LoadHistory {
   // The history in the file at `path` (made when the first record is written).
   explicit LoadHistory(std::string path);
 
-  // What the history says of the loads into `database` (as named, in the file layer's encoding).
-  DatabaseHistory Of(std::string_view database) const;
+  // What the history says of the loads into `database`.
+  DatabaseHistory Of(const DatabaseNamed& database) const;  // the name in the file layer's encoding
   // Appends the record of a load, with its changes, as not yet confirmed.
   void Record(const LoadRecord& record, const ChangeSet& changes) const;
   // Appends what became of the load `id`.
@@ -81,7 +97,10 @@ class LoadHistory {
 // changes, which shares the lines of the changes.
 std::string RecordText(const LoadRecord& record, LoadState state, const ChangeSet& changes);
 std::string SettlementText(std::string_view id, LoadState state);
-DatabaseHistory ReadHistory(std::string_view text, std::string_view database);
+// `database` as records hold it: its name in Windows-1252, its identity as RecordedIdentity.
+DatabaseHistory ReadHistory(std::string_view text, const DatabaseNamed& database);
+// How a record holds the database's identity: as the database gave it, without line breaks.
+database::DatabaseIdentity RecordedIdentity(const database::DatabaseIdentity& identity);
 // One line of a change: the sign, the register number and the name (and the old name of
 // a renamed doctor), separated by TABs, ended by CR LF.
 void AppendChangeLine(std::string& text, const ChangeSet::Change& change);

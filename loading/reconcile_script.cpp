@@ -1,6 +1,7 @@
 #include "loading/reconcile_script.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "schema/medicos_row.h"
@@ -29,6 +30,27 @@ std::string CountOf(schema::DoctorRow doctor) {
   return "(select count(*) from " + std::string(schema::Table) + " where " + Matching(doctor) + ")";
 }
 
+// Deletes rows with the doctor's values until the table holds `staying` of them, as the
+// reload does: a row another table refers to is passed over and stays. Should the rows
+// left all be referred to (one gained records since), the last delete is refused, naming
+// the reference, and the block leaves the rows of these values as they were.
+std::string DeletingDownTo(schema::DoctorRow doctor, std::uint64_t staying) {
+  const std::string table(schema::Table), count = CountOf(doctor) + " > " + std::to_string(staying);
+  return "set term ^ ;\r\n"
+         "execute block as\r\n"
+         "  declare variable row_key char(8) character set octets;\r\n"
+         "begin\r\n"
+         "  for select rdb$db_key from " + table + " where " + Matching(doctor) + " into :row_key do\r\n"
+         "  begin\r\n"
+         "    if (not " + count + ") then leave;\r\n"
+         "    delete from " + table + " where rdb$db_key = :row_key;\r\n"
+         "    when gdscode foreign_key do begin end\r\n"
+         "  end\r\n"
+         "  delete from " + table + " where " + Matching(doctor) + " and " + count + " rows 1;\r\n"
+         "end^\r\n"
+         "set term ; ^\r\n";
+}
+
 }  // namespace
 
 std::string ReconcileScript(const ChangeSet& changes,
@@ -41,10 +63,17 @@ std::string ReconcileScript(const ChangeSet& changes,
               Matching(before) + " and " + CountOf(before) + " > " + std::to_string(rowsAfterWith(before)) + " and " +
               CountOf(after) + " < " + std::to_string(rowsAfterWith(after)) + " rows 1;\r\n";
   });
+  // A doctor whose values other rows keep (a doctor listed twice, a row kept for its
+  // records) has the rows to delete picked among them; the others' one row goes plainly.
+  std::set<std::pair<std::string_view, std::string_view>> pickedAmong;
   changes.ForEach(ChangeSet::Kind::Removed, [&](const ChangeSet::Change& change) {
     const schema::DoctorRow doctor{change.crm, change.name};
-    script += "Delete from " + table + " where " + Matching(doctor) + " and " + CountOf(doctor) + " > " +
-              std::to_string(rowsAfterWith(doctor)) + " rows 1;\r\n";
+    const std::uint64_t staying = rowsAfterWith(doctor);
+    if (staying == 0) {
+      script += "Delete from " + table + " where " + Matching(doctor) + " and " + CountOf(doctor) + " > 0 rows 1;\r\n";
+    } else if (pickedAmong.insert({change.crm, change.name}).second) {
+      script += DeletingDownTo(doctor, staying);
+    }
   });
   // The n-th insert of the same values goes in while fewer rows hold them than the table
   // is to hold, less the inserts after it.

@@ -14,7 +14,9 @@ namespace loading {
 // by how many rows with those values MEDICOS is to hold (`rowsAfterWith`), so that the
 // script never doubles the table nor empties it: run once, it makes the reconcile's
 // changes; run twice, or after the load itself, it changes nothing; a statement refused
-// (a row that gained records since) leaves only its own row as it was.
+// (a row that gained records since) leaves only its own rows as they were. Where other
+// rows keep a departed doctor's values (listed twice, kept for records), a block picks
+// the rows to delete as the reload does, passing over those another table refers to.
 std::string ReconcileScript(const ChangeSet& changes,
                             const std::function<std::uint64_t(schema::DoctorRow)>& rowsAfterWith);
 

@@ -37,9 +37,16 @@ class RunIntoTable : public migration::DoctorLoad {
   void Begin() override {
     load_.emplace(request_.database, &report_.changes);
     watch_.Connected();
-    if (request_.historyPath) history_ = LoadHistory(*request_.historyPath).Of(request_.database.database);
+    if (request_.historyPath)
+      history_ = LoadHistory(*request_.historyPath).Of({request_.database.database, load_->Identity()});
     report_.rowsAtStart = load_->RowsAtStart();
-    if (history_ && history_->unsettled) SettleTheEarlierLoad(*history_->unsettled);
+    if (!history_) return;
+    if (history_->unsettled) SettleTheEarlierLoad(*history_->unsettled);
+    // The doctors away at the last load already are none of this register's departures.
+    if (request_.database.mode == database::LoadMode::Replace)
+      history_->keptAtLastLoad.ForEach(ChangeSet::Kind::Kept, [this](const ChangeSet::Change& change) {
+        load_->LeftOverBefore({change.crm, change.name});
+      });
   }
   void Add(std::uint64_t registerLine, schema::DoctorRow doctor) override { load_->Add(registerLine, doctor); }
   void Finish(const migration::RegisterFacts& facts) override { report_.facts = facts; }
@@ -96,12 +103,15 @@ void RefuseAnOldRegister(const LoadRequest& request, const DatabaseHistory& hist
   }
 }
 
-LoadRecord RecordOf(const LoadRequest& request, const LoadReport& report) {
+LoadRecord RecordOf(const LoadRequest& request, const database::MedicosLoad& load, const LoadReport& report) {
   LoadRecord record;
   record.id = NewLoadId();
   record.when = NowWithTimeZone();
   record.user = platform::Windows1252FromFileName(SystemUserName());
   record.database = platform::Windows1252FromFileName(request.database.database);
+  const database::DatabaseIdentity identity = RecordedIdentity(load.Identity());
+  record.databaseFile = identity.file;
+  record.databaseCreated = identity.created;
   record.registerName = request.registerPath.empty() ? std::string("(entrada padr\xE3o)")
                                                      : platform::Windows1252FromFileName(request.registerPath);
   record.registerBytes = report.facts.bytes;
@@ -145,13 +155,14 @@ class ChangesList {
   std::optional<platform::OutputTextFile> own_;
 };
 
-// How many rows MEDICOS is to hold with each doctor's values once the load is in.
+// How many rows MEDICOS is to hold with each doctor's values once the load is in: those
+// the register kept as they were, those it brings (added, renamed to them), and those
+// kept for their records.
 std::function<std::uint64_t(schema::DoctorRow)> RowsAfterWith(database::MedicosLoad& load, const ChangeSet& changes) {
   auto comingIn = std::make_shared<std::map<std::pair<std::string, std::string>, std::uint64_t>>();
   for (std::size_t i = 0; i < changes.Size(); ++i) {
     const ChangeSet::Change change = changes[i];
-    if (change.kind == ChangeSet::Kind::Added || change.kind == ChangeSet::Kind::Renamed)
-      ++(*comingIn)[{std::string(change.crm), std::string(change.name)}];
+    if (change.kind != ChangeSet::Kind::Removed) ++(*comingIn)[{std::string(change.crm), std::string(change.name)}];
   }
   return [&load, comingIn](schema::DoctorRow doctor) {
     const auto found = comingIn->find({std::string(doctor.crm), std::string(doctor.name)});
@@ -176,7 +187,7 @@ LoadState CommitOutcome(database::MedicosLoad& load, std::optional<database::Loa
 // confirmed, and tells the record and the list what became of it.
 void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport& report, LoadWatch& watch,
             ChangesList& list) {
-  const LoadRecord record = RecordOf(request, report);
+  const LoadRecord record = RecordOf(request, load, report);
   const std::optional<LoadHistory> history =
       request.historyPath ? std::optional<LoadHistory>(LoadHistory(*request.historyPath)) : std::nullopt;
   const bool listsChanges = list.Wanted() && report.changes.ChangesTheTable();
@@ -185,7 +196,7 @@ void Commit(const LoadRequest& request, database::MedicosLoad& load, LoadReport&
   watch.BeforeCommit(report.rowsAfter);
   std::optional<database::LoadError> refusal;
   const LoadState state = CommitOutcome(load, refusal);
-  watch.AfterCommit();
+  watch.AfterCommit(state);
   if (state == LoadState::NotKept) {
     if (history) history->Settle(record.id, state);
     if (listsChanges) list.Write(ChangesText(record, NotKeptState, report.changes));
@@ -228,7 +239,7 @@ LoadReport LoadRegister(const LoadRequest& request, migration::RunServices& serv
     load.RollBack();
     report.outcome = Outcome::Previewed;
     if (list.Wanted() && report.changes.ChangesTheTable())
-      list.Write(ChangesText(RecordOf(request, report), PreviewState, report.changes));
+      list.Write(ChangesText(RecordOf(request, load, report), PreviewState, report.changes));
     return report;
   }
   if (request.previewed && !(report.changes == *request.previewed)) {

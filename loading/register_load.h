@@ -55,8 +55,10 @@ class LoadWatch {
   virtual void Connected() {}
   // The commit is about to be asked for; `rowsIfIn`: what MEDICOS holds if it goes in.
   virtual void BeforeCommit(std::uint64_t rowsIfIn) { (void)rowsIfIn; }
-  // The database answered.
-  virtual void AfterCommit() {}
+  // The commit is over: the database kept the load (LoadState::Confirmed), refused it
+  // (NotKept), or the connection went meanwhile (Unknown). Its record and its list of
+  // changes are written next.
+  virtual void AfterCommit(LoadState outcome) { (void)outcome; }
 };
 
 enum class Outcome {

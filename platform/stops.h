@@ -22,12 +22,17 @@ void EndAtOnceWhenStopped();
 // program at once; empty: none. Kept in a buffer of its own, at most 1 KiB.
 void SetStopNotice(std::string_view line);
 
+// The exit status a stop asks for itself (130 for Ctrl+C, and so on), as a second stop's.
+constexpr int StatusOfTheStop = -1;
+
 // From now on a stop is only recorded, for a step whose outcome the program must wait
 // for and then tell (a commit): StopReceived says which stop came. The first stop writes
 // `firstStopNotice` (the program is waiting for an answer) and the program goes on. A
-// second stop meanwhile ends the program at once, writing `secondStopNotice` and exiting
-// with `secondStopStatus`; a status of 0 records the second stop too. Each notice is kept
-// in a buffer of its own, at most 1 KiB.
+// second stop meanwhile ends the program at once, the files collecting replacements
+// removed, writing `secondStopNotice` and exiting with `secondStopStatus` (or as the
+// stop ends a program: StatusOfTheStop); a status of 0 records the second stop too. Each
+// notice is kept in a buffer of its own, at most 1 KiB. Called again, it puts the new
+// notices in force; a stop recorded before stays recorded.
 void RecordStops(std::string_view firstStopNotice = {}, std::string_view secondStopNotice = {},
                  int secondStopStatus = 0);
 

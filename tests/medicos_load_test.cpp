@@ -348,6 +348,44 @@ TEST(MedicosLoadTest, AReloadThatWouldTakeTooManyDoctorsAwayChangesNothing) {
   EXPECT_EQ((database::LeavingBound{}.For(100)), 10u);  // a small table: at least 10
 }
 
+// Rows that were left over at the last load already (kept for their records) are none of
+// this register's departures: only the doctors it takes away count toward the bound.
+TEST(MedicosLoadTest, RowsLeftOverAtTheLastLoadStayOutOfTheBound) {
+  struct Case {
+    int leftOverBefore;  // of the 8 rows that leave, those away at the last load already
+    bool refused;        // by a bound of 5
+  };
+  for (const Case c : {Case{0, true}, Case{2, true}, Case{3, false}, Case{8, false}}) {
+    FakeFirebird fake;
+    fake.table = Doctors(1, 100);
+    database::LoadSettings settings = Replacing();
+    settings.maxLeaving = {5, false, 0};
+    MedicosLoad load(settings);
+    for (int n = 1; n <= c.leftOverBefore; ++n) load.LeftOverBefore({std::to_string(n), "Doctor " + std::to_string(n)});
+    load.LeftOverBefore({"50", "Doctor 50"});  // still in the register: nothing to leave out
+    load.LeftOverBefore({"1", "Someone Else"});
+    AddDoctors(load, 9, 92);
+    if (!c.refused) {
+      load.Finish();
+      EXPECT_EQ(load.Counts().removed, 8u);
+      continue;
+    }
+    const LoadError failure = FailureOf([&] { load.Finish(); });
+    EXPECT_EQ(failure.Kind(), LoadFailure::TooManyLeaving) << c.leftOverBefore;
+    EXPECT_EQ(failure.Leaving(), static_cast<std::uint64_t>(8 - c.leftOverBefore));
+  }
+}
+
+// The database tells itself apart as it is reached: its file and when it was created.
+TEST(MedicosLoadTest, TheDatabaseTellsItselfApart) {
+  FakeFirebird fake;
+  fake.table = Doctors(1, 3);
+  MedicosLoad load(Replacing());
+  EXPECT_EQ(load.Identity().file, fake.file);
+  EXPECT_EQ(load.Identity().created, fake.created);
+  EXPECT_TRUE(load.Identity().Told());
+}
+
 // A load finished and rolled back leaves the table as it was: a preview.
 TEST(MedicosLoadTest, APreviewRolledBackChangesNothing) {
   FakeFirebird fake;

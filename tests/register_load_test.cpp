@@ -22,6 +22,9 @@ using testing_support::TempFolder;
 using testing_support::WriteFile;
 using Row = FakeFirebird::Row;
 
+// The database of the stand-in, as the history knows it.
+const loading::DatabaseNamed Drovante{"drovante.fdb", {"/srv/drovante/DROVANTE.FDB", "2026-03-01 08:00:00.0000"}};
+
 std::string RegisterOf(const std::vector<std::pair<std::string, std::string>>& doctors) {
   std::string text;
   for (const auto& [crm, name] : doctors) text += crm + "\tx" + name + "\tATIVO\tMG\r\n";
@@ -81,7 +84,7 @@ TEST_F(RegisterLoadTest, ALoadIsRecordedAndListedBeforeItsCommitAndConfirmedAfte
   EXPECT_EQ(changes.substr(changes.find("\r\n") + 2),
             "-\t3\tCaio Reis\r\n~\t1\tAna Souza Prado\tAna Souza\r\n+\t4\tDora Nunes\r\n");
   EXPECT_NE(changes.find("\tconfirmada\r\n"), std::string::npos);
-  const loading::DatabaseHistory read = loading::ReadHistory(history, "drovante.fdb");
+  const loading::DatabaseHistory read = loading::ReadHistory(history, Drovante);
   ASSERT_EQ(read.loaded.size(), 1u);
   EXPECT_EQ(read.loaded[0].record.counts, report.counts);
   EXPECT_EQ(read.loaded[0].record.registerDigest, report.facts.digest);
@@ -111,6 +114,62 @@ TEST_F(RegisterLoadTest, AnOldMonthsRegisterIsRefusedAndTheLastOneIsSaidToBeTheS
   loading::LoadRequest anyway = Request(january, "janeiro.txt");
   anyway.takesAnOldRegister = true;
   EXPECT_EQ(loading::LoadRegister(anyway, services, watch).outcome, Outcome::Loaded);
+}
+
+// The history knows the database as it tells itself apart: another name for it is the
+// same database, and another database under the same name is another one.
+TEST_F(RegisterLoadTest, AnOldMonthIsKnownHoweverTheDatabaseIsNamed) {
+  const std::string january = RegisterOf({{"1", "ANA SOUZA"}, {"2", "BIA LIMA"}, {"3", "CAIO REIS"}});
+  FakeFirebird fake;
+  fake.table = LastMonth;
+  loading::LoadRegister(Request(january, "janeiro.txt"), services, watch);
+  loading::LoadRequest february = Request(ThisMonth, "fevereiro.txt");
+  february.database.database = "localhost:/srv/drovante/DROVANTE.FDB";
+  loading::LoadRegister(february, services, watch);
+  loading::LoadRequest januarySomeOtherWay = Request(january, "janeiro.txt");
+  januarySomeOtherWay.database.database = "127.0.0.1/3050:/srv/drovante/./DROVANTE.FDB";
+  EXPECT_THROW(loading::LoadRegister(januarySomeOtherWay, services, watch), loading::OldRegister);
+  EXPECT_NE(History().find("Arquivo do banco de dados (no servidor): /srv/drovante/DROVANTE.FDB\r\n"
+                           "Banco de dados criado (ou restaurado) em: 2026-03-01 08:00:00.0000\r\n"),
+            std::string::npos);
+
+  FakeFirebird another;
+  another.table = fake.table;
+  another.created = "2026-12-20 09:30:00.0000";  // restored from a backup, say
+  EXPECT_EQ(loading::LoadRegister(Request(january, "janeiro.txt"), services, watch).outcome, Outcome::Loaded);
+}
+
+// A doctor kept for his records leaves the register once: the loads after leave him out
+// of the bound on removals, which is there for the doctors each month takes away.
+TEST_F(RegisterLoadTest, RowsKeptAtTheLastLoadLeaveTheBoundToThisMonthsDepartures) {
+  std::vector<Row> table;
+  std::vector<std::pair<std::string, std::string>> doctors;
+  for (int n = 1; n <= 20; ++n) {
+    table.push_back({std::to_string(n), "Doctor " + std::to_string(n), "Medicina"});
+    doctors.emplace_back(std::to_string(n), "DOCTOR " + std::to_string(n));
+  }
+  FakeFirebird fake;
+  fake.table = table;
+  fake.referencedCrms = {"1", "2", "3", "4", "5", "6"};
+  auto month = [&](int leaving) {
+    loading::LoadRequest request =
+        Request(RegisterOf({doctors.begin() + leaving, doctors.end()}), "month-" + std::to_string(leaving) + ".txt");
+    request.database.maxLeaving = {4, false, 0};
+    return request;
+  };
+  // Four leave, all booked: four kept. Then two more: the four kept before do not count.
+  EXPECT_EQ(loading::LoadRegister(month(4), services, watch).counts, (database::LoadCounts{0, 0, 0, 4, 16}));
+  EXPECT_EQ(loading::LoadRegister(month(6), services, watch).counts, (database::LoadCounts{0, 0, 0, 6, 14}));
+  // Without the history, every row kept counts.
+  loading::LoadRequest unrecorded = month(8);
+  unrecorded.historyPath.reset();
+  try {
+    loading::LoadRegister(unrecorded, services, watch);
+    ADD_FAILURE() << "the bound let eight doctors leave";
+  } catch (const database::LoadError& failure) {
+    EXPECT_EQ(failure.Leaving(), 8u);
+  }
+  EXPECT_EQ(loading::LoadRegister(month(8), services, watch).counts, (database::LoadCounts{0, 0, 2, 6, 12}));
 }
 
 TEST_F(RegisterLoadTest, APreviewChangesNothingAndListsWhatTheLoadWouldChange) {
@@ -176,14 +235,14 @@ TEST_P(UnknownOutcomeTest, IsRecordedAndTheNextLoadSettlesIt) {
   EXPECT_EQ(report.outcome, Outcome::OutcomeUnknown);
   EXPECT_NE(History().find("resultado desconhecido"), std::string::npos);
   EXPECT_NE(ReadFile(folder.File("mudancas.txt")).find("resultado desconhecido"), std::string::npos);
-  EXPECT_TRUE(loading::ReadHistory(History(), "drovante.fdb").unsettled);
+  EXPECT_TRUE(loading::ReadHistory(History(), Drovante).unsettled);
 
   FakeFirebird next;
   next.table = fake.table;
   const loading::LoadReport after = loading::LoadRegister(Request(ThisMonth, "again.txt"), services, watch);
   ASSERT_TRUE(after.earlier);
   EXPECT_EQ(after.earlier->state, GetParam().found);
-  EXPECT_FALSE(loading::ReadHistory(History(), "drovante.fdb").unsettled);
+  EXPECT_FALSE(loading::ReadHistory(History(), Drovante).unsettled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commits, UnknownOutcomeTest,
@@ -237,6 +296,65 @@ TEST_F(RegisterLoadTest, TheReconcilesScriptNamesEachRowAndGuardsEachStatement) 
             "Commit work;\r\n");
 }
 
+// A doctor listed twice whose one row has records, and who leaves: the script deletes the
+// other row, as the reload does, whichever of the two a plain delete would pick.
+TEST_F(RegisterLoadTest, TheReconcilesScriptPicksTheRowToDeleteAmongRowsThatStay) {
+  FakeFirebird fake;
+  fake.table = {{"100", "Ana Lima", "Medicina"}, {"100", "Ana Lima", "Medicina"}, {"2", "Bia Lima", "Medicina"}};
+  fake.GiveKeysForTests();
+  fake.referencedKeys = {fake.table[0].key};
+  loading::LoadRequest request = Request(RegisterOf({{"2", "BIA LIMA"}}));
+  request.preview = true;
+  request.reconcileScriptPath = folder.File("conciliacao.sql");
+  EXPECT_EQ(loading::LoadRegister(request, services, watch).counts, (database::LoadCounts{0, 0, 1, 1, 1}));
+  const std::string matching = "CRM = '100' and NOME = 'Ana Lima'";
+  const std::string moreThanOne = "(select count(*) from MEDICOS where " + matching + ") > 1";
+  EXPECT_EQ(ReadFile(folder.File("conciliacao.sql")),
+            "set term ^ ;\r\n"
+            "execute block as\r\n"
+            "  declare variable row_key char(8) character set octets;\r\n"
+            "begin\r\n"
+            "  for select rdb$db_key from MEDICOS where " + matching + " into :row_key do\r\n"
+            "  begin\r\n"
+            "    if (not " + moreThanOne + ") then leave;\r\n"
+            "    delete from MEDICOS where rdb$db_key = :row_key;\r\n"
+            "    when gdscode foreign_key do begin end\r\n"
+            "  end\r\n"
+            "  delete from MEDICOS where " + matching + " and " + moreThanOne + " rows 1;\r\n"
+            "end^\r\n"
+            "set term ; ^\r\n"
+            "Commit work;\r\n");
+}
+
+// Which records belong to the database a history is asked about.
+TEST(LoadHistoryTest, ARecordBelongsToTheDatabaseThatTellsItselfAsItDid) {
+  struct Case {
+    const char* name;
+    database::DatabaseIdentity recorded;  // named "drovante.fdb" in the record
+    std::string askedName;
+    database::DatabaseIdentity asked;
+    bool belongs;
+  };
+  const database::DatabaseIdentity drovante{"/srv/DROVANTE.FDB", "2026-03-01 08:00:00.0000"};
+  const Case cases[] = {
+      {"another name, the same database", drovante, "servidor:/srv/DROVANTE.FDB", drovante, true},
+      {"the same name, restored since", drovante, "drovante.fdb", {drovante.file, "2026-12-20 09:30:00.0000"}, false},
+      {"the same name, a copy elsewhere", drovante, "drovante.fdb", {"/home/ti/DROVANTE.FDB", drovante.created}, false},
+      {"a record that does not know: by name", {}, "drovante.fdb", drovante, true},
+      {"a record that does not know, another name", {}, "outro.fdb", drovante, false},
+      {"a database that does not tell: by name", drovante, "drovante.fdb", {}, true},
+  };
+  for (const Case& c : cases) {
+    loading::LoadRecord record;
+    record.id = "2027-01-02 10:00:00 #000001";
+    record.database = "drovante.fdb";
+    record.databaseFile = c.recorded.file;
+    record.databaseCreated = c.recorded.created;
+    const std::string text = loading::RecordText(record, LoadState::Confirmed, ChangeSet());
+    EXPECT_EQ(loading::ReadHistory(text, {c.askedName, c.asked}).loaded.size(), c.belongs ? 1u : 0u) << c.name;
+  }
+}
+
 TEST(LoadHistoryTest, AHistoryReadsBackWhatItRecorded) {
   ChangeSet changes;
   changes.Added({"10", "Ana"});
@@ -252,14 +370,14 @@ TEST(LoadHistoryTest, AHistoryReadsBackWhatItRecorded) {
   record.counts = {1, 1, 0, 1, 3};
   std::string text = loading::RecordText(record, LoadState::Unconfirmed, changes);
   text += loading::RecordText(record, LoadState::Unconfirmed, changes);
-  const loading::DatabaseHistory read = loading::ReadHistory(text, "drovante.fdb");
+  const loading::DatabaseHistory read = loading::ReadHistory(text, {"drovante.fdb", {}});
   ASSERT_TRUE(read.unsettled);
   EXPECT_EQ(read.unsettled->record.counts, record.counts);
   EXPECT_EQ(read.unsettled->changes, changes);
   EXPECT_TRUE(read.loaded.empty());
   text += loading::SettlementText(record.id, LoadState::Confirmed);
-  EXPECT_EQ(loading::ReadHistory(text, "drovante.fdb").loaded.size(), 2u);  // one id, both settled
-  EXPECT_TRUE(loading::ReadHistory(text, "other.fdb").loaded.empty());
+  EXPECT_EQ(loading::ReadHistory(text, {"drovante.fdb", {}}).loaded.size(), 2u);  // one id, both settled
+  EXPECT_TRUE(loading::ReadHistory(text, {"other.fdb", {}}).loaded.empty());
 }
 
 }  // namespace

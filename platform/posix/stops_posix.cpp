@@ -60,7 +60,9 @@ void OnStop(int signal) {
       return;
     }
     if (secondStopStatus != 0) {
+      native::AbandonReplacementsNow();
       Write(secondStopNotice);
+      if (secondStopStatus == StatusOfTheStop) EndAsTheSignalEnds(signal);
       ::_exit(secondStopStatus);
     }
     return;

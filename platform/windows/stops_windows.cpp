@@ -41,7 +41,7 @@ BOOL WINAPI OnStop(DWORD event) {
     const int status = secondStopStatus;
     if (!first && status != 0) {
       Write(secondStopNotice);
-      ExitProcess(static_cast<UINT>(status));
+      ExitProcess(static_cast<UINT>(status == StatusOfTheStop ? StopStatus : status));
     }
     if (first) Write(firstStopNotice);
     ReleaseSRWLockExclusive(&stopLock);

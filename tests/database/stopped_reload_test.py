@@ -360,27 +360,42 @@ class StoppedReloadTest(LoadTestCase):
 
     def test_a_stop_once_the_database_has_answered_never_calls_the_outcome_unknown(self):
         month = Month(self, 3000, through_server=True)
-        database, link, _, load = self.committing(month, 2, "answered")
-        # The load's record is written; its outcome is added once the answer comes. Another
-        # run of ours adds to the history meanwhile (or a slow disk syncs it): the program
-        # waits for its turn with the answer in hand.
-        history = os.open(os.path.join(self.home, "Drovante", "MedicosHistorico.txt"), os.O_RDWR)
-        self.addCleanup(os.close, history)
-        fcntl.lockf(history, fcntl.LOCK_EX, 1, HISTORY_TURN_BYTE)
-        self.assertTrue(link.answer_passed.wait(60))
-        time.sleep(1)
-        for _ in range(2):
-            load.process.send_signal(signal.SIGINT)
-            time.sleep(0.5)
-        fcntl.lockf(history, fcntl.LOCK_UN, 1, HISTORY_TURN_BYTE)
-        status = load.wait(60)
-        self.assertEqual(database.fingerprint(), month.reloaded)  # the load is in
-        # The database said so: nothing may say that it is being asked, or that nobody can
-        # know, and the record says what the database said.
-        self.assertNotIn(ASKING, load.err)
-        self.assertNotIn(b"cannot be known", load.err)
-        self.assertNotEqual(status, 3, load.err)
-        self.assertEqual(self.record_of(link.connection(database.path))["states"], [WRITTEN, CONFIRMED])
+        for stops in (1, 2):
+            with self.subTest(stops=stops):
+                database, link, _, load = self.committing(month, 2, "answered-%d" % stops)
+                # The load's record is written; its outcome is added once the answer comes.
+                # Another run of ours adds to the history meanwhile (or a slow disk syncs it):
+                # the program waits for its turn with the answer in hand.
+                history = os.open(os.path.join(self.home, "Drovante", "MedicosHistorico.txt"), os.O_RDWR)
+                self.addCleanup(os.close, history)
+                fcntl.lockf(history, fcntl.LOCK_EX, 1, HISTORY_TURN_BYTE)
+                self.assertTrue(link.answer_passed.wait(60))
+                time.sleep(1)
+                for _ in range(stops):
+                    load.process.send_signal(signal.SIGINT)
+                    time.sleep(0.5)
+                # A second stop ends the program without waiting for its turn.
+                status = load.wait(60 if stops == 2 else 2)
+                fcntl.lockf(history, fcntl.LOCK_UN, 1, HISTORY_TURN_BYTE)
+                if status is None:
+                    status = load.wait(60)
+                self.assertEqual(database.fingerprint(), month.reloaded)  # the load is in
+                # The database said so: nothing may say that it is being asked, or that nobody
+                # can know; what the program says and records is what the database said.
+                self.assertNotIn(ASKING, load.err)
+                self.assertNotIn(b"cannot be known", load.err)
+                self.assertIn(b"stopping: the database kept the load, and its record is being written to "
+                              b"MedicosHistorico.txt; press Ctrl+C again to stop before it is.\n", load.err)
+                record = self.record_of(link.connection(database.path))
+                if stops == 1:
+                    self.assertEqual(status, 0, load.err)
+                    self.assertEqual(record["states"], [WRITTEN, CONFIRMED])
+                    continue
+                self.assertEqual(status, -signal.SIGINT, load.err)
+                self.assertIn(b"stopped after the database kept the load: the doctors are in MEDICOS, which holds "
+                              b"%d rows." % month.rows_after, load.err)
+                self.assertEqual(record["states"], [WRITTEN])
+                self.assert_next_reload_tells(link, database, month, record, went_in=True)
 
     def test_a_commit_cut_off_says_the_outcome_is_unknown_and_the_next_reload_tells_it(self):
         month = Month(self, 3000, through_server=True)

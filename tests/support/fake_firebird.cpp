@@ -181,7 +181,8 @@ struct FakeCalls {
   }
 
   static bool Referenced(const FakeFirebird& f, const FakeFirebird::Row& row) {
-    return std::find(f.referencedCrms.begin(), f.referencedCrms.end(), row.crm) != f.referencedCrms.end();
+    return std::find(f.referencedCrms.begin(), f.referencedCrms.end(), row.crm) != f.referencedCrms.end() ||
+           std::find(f.referencedKeys.begin(), f.referencedKeys.end(), row.key) != f.referencedKeys.end();
   }
 
   // Deletes the row of `key`; false when another table refers to it.
@@ -289,6 +290,11 @@ struct FakeCalls {
     }
     if (s.fetched) return 100;  // no more rows
     s.fetched = true;
+    if (s.text.find("MON$DATABASE") != std::string::npos) {
+      PutVarying(columns->sqlvar[0], f.file);
+      PutVarying(columns->sqlvar[1], f.created);
+      return Succeed(status);
+    }
     const ISC_INT64 count = static_cast<ISC_INT64>(f.visible_.size());
     std::memcpy(columns->sqlvar[0].sqldata, &count, sizeof count);
     return Succeed(status);

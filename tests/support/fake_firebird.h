@@ -37,6 +37,10 @@ class FakeFirebird {
   // How MEDICOS's CRM and NOME are declared: VARCHAR, or CHAR (whose values come padded
   // with blanks to the column's size).
   bool charColumns = false;
+  // The database as it tells itself apart: its file as the server names it, and when it
+  // was created.
+  std::string file = "/srv/drovante/DROVANTE.FDB";
+  std::string created = "2026-03-01 08:00:00.0000";
   // A row whose value the connection's character set cannot give: reading it plainly fails.
   int untranslatableRow = -1;
 
@@ -49,6 +53,7 @@ class FakeFirebird {
   long deleteFailure = 0;                   // of a DELETE of MEDICOS's rows
   std::string refusedCrm;                   // a doctor with this register number is refused (a value too long)
   std::vector<std::string> referencedCrms;  // rows with these register numbers another table refers to
+  std::vector<std::uint64_t> referencedKeys;  // and the rows of these keys (GiveKeysForTests)
   int executesBeforeLoss = -1;              // the connection goes at this execute (0: the first), and stays gone
   int busyBlocks = 0;                       // this many blocks that change MEDICOS are refused as busy first
   enum class Commit { Kept, LostAfterKeeping, LostBeforeKeeping, Refused };
