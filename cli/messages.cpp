@@ -352,8 +352,9 @@ std::string WritingDownTheAnswer(bool kept) {
 
 std::string StoppedBeforeTheAnswerWasWritten(bool kept, std::uint64_t rows) {
   if (!kept)
-    return WithProgram(_("stopped after the database refused the load: nothing of it is in MEDICOS. Its record in "
-                         "MedicosHistorico.txt was left unconfirmed; the next load tells that it did not go in."));
+    return WithProgram(
+        _("stopped after the database refused the load: nothing of it is in MEDICOS. Its record in "
+          "MedicosHistorico.txt was left unconfirmed; the next load tells that it did not go in."));
   return WithProgram(Filled(_("stopped after the database kept the load: the doctors are in MEDICOS, which holds %s "
                               "rows. Its record in MedicosHistorico.txt and the list of changes were left "
                               "unconfirmed; the next load confirms the record."),

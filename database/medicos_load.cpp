@@ -164,7 +164,7 @@ struct MedicosLoad::Session {
   std::uint64_t rowsAtStart = 0;
   DatabaseIdentity identity;
   detail::ColumnSizes sizes;
-  TableRows tableRows;     // replacing: the rows the table held
+  TableRows tableRows;  // replacing: the rows the table held
   // Replacing: the values of rows already left over at the last load (see LeftOverBefore).
   std::set<std::pair<std::string, std::string>> leftOverBefore;
   bool holdsBack = false;  // replacing a table with rows: new doctors wait for the table's rows

@@ -35,20 +35,26 @@ std::string CountOf(schema::DoctorRow doctor) {
 // left all be referred to (one gained records since), the last delete is refused, naming
 // the reference, and the block leaves the rows of these values as they were.
 std::string DeletingDownTo(schema::DoctorRow doctor, std::uint64_t staying) {
-  const std::string table(schema::Table), count = CountOf(doctor) + " > " + std::to_string(staying);
-  return "set term ^ ;\r\n"
-         "execute block as\r\n"
-         "  declare variable row_key char(8) character set octets;\r\n"
-         "begin\r\n"
-         "  for select rdb$db_key from " + table + " where " + Matching(doctor) + " into :row_key do\r\n"
-         "  begin\r\n"
-         "    if (not " + count + ") then leave;\r\n"
-         "    delete from " + table + " where rdb$db_key = :row_key;\r\n"
-         "    when gdscode foreign_key do begin end\r\n"
-         "  end\r\n"
-         "  delete from " + table + " where " + Matching(doctor) + " and " + count + " rows 1;\r\n"
-         "end^\r\n"
-         "set term ; ^\r\n";
+  const std::string table(schema::Table), matching = Matching(doctor);
+  const std::string tooMany = CountOf(doctor) + " > " + std::to_string(staying);
+  std::string block;
+  for (const std::string& line : {
+           std::string("set term ^ ;"),
+           std::string("execute block as"),
+           std::string("  declare variable row_key char(8) character set octets;"),
+           std::string("begin"),
+           "  for select rdb$db_key from " + table + " where " + matching + " into :row_key do",
+           std::string("  begin"),
+           "    if (not " + tooMany + ") then leave;",
+           "    delete from " + table + " where rdb$db_key = :row_key;",
+           std::string("    when gdscode foreign_key do begin end"),
+           std::string("  end"),
+           "  delete from " + table + " where " + matching + " and " + tooMany + " rows 1;",
+           std::string("end^"),
+           std::string("set term ; ^"),
+       })
+    block += line + "\r\n";
+  return block;
 }
 
 }  // namespace

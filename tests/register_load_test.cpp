@@ -309,21 +309,25 @@ TEST_F(RegisterLoadTest, TheReconcilesScriptPicksTheRowToDeleteAmongRowsThatStay
   EXPECT_EQ(loading::LoadRegister(request, services, watch).counts, (database::LoadCounts{0, 0, 1, 1, 1}));
   const std::string matching = "CRM = '100' and NOME = 'Ana Lima'";
   const std::string moreThanOne = "(select count(*) from MEDICOS where " + matching + ") > 1";
-  EXPECT_EQ(ReadFile(folder.File("conciliacao.sql")),
-            "set term ^ ;\r\n"
-            "execute block as\r\n"
-            "  declare variable row_key char(8) character set octets;\r\n"
-            "begin\r\n"
-            "  for select rdb$db_key from MEDICOS where " + matching + " into :row_key do\r\n"
-            "  begin\r\n"
-            "    if (not " + moreThanOne + ") then leave;\r\n"
-            "    delete from MEDICOS where rdb$db_key = :row_key;\r\n"
-            "    when gdscode foreign_key do begin end\r\n"
-            "  end\r\n"
-            "  delete from MEDICOS where " + matching + " and " + moreThanOne + " rows 1;\r\n"
-            "end^\r\n"
-            "set term ; ^\r\n"
-            "Commit work;\r\n");
+  std::string expected;
+  for (const std::string& line : {
+           std::string("set term ^ ;"),
+           std::string("execute block as"),
+           std::string("  declare variable row_key char(8) character set octets;"),
+           std::string("begin"),
+           "  for select rdb$db_key from MEDICOS where " + matching + " into :row_key do",
+           std::string("  begin"),
+           "    if (not " + moreThanOne + ") then leave;",
+           std::string("    delete from MEDICOS where rdb$db_key = :row_key;"),
+           std::string("    when gdscode foreign_key do begin end"),
+           std::string("  end"),
+           "  delete from MEDICOS where " + matching + " and " + moreThanOne + " rows 1;",
+           std::string("end^"),
+           std::string("set term ; ^"),
+           std::string("Commit work;"),
+       })
+    expected += line + "\r\n";
+  EXPECT_EQ(ReadFile(folder.File("conciliacao.sql")), expected);
 }
 
 // Which records belong to the database a history is asked about.

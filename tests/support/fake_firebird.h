@@ -46,16 +46,16 @@ class FakeFirebird {
 
   // Failures, by Firebird's error codes; 0 for none.
   long attachFailure = 0;
-  int attachFailures = -1;                  // how many attaches fail so; -1: every one
-  long startFailure = 0;                    // of the transaction: a busy table's lock conflict, say
-  int startFailures = -1;                   // how many starts fail so; -1: every one
-  long prepareFailure = 0;                  // of every statement that names MEDICOS
-  long deleteFailure = 0;                   // of a DELETE of MEDICOS's rows
-  std::string refusedCrm;                   // a doctor with this register number is refused (a value too long)
-  std::vector<std::string> referencedCrms;  // rows with these register numbers another table refers to
+  int attachFailures = -1;                    // how many attaches fail so; -1: every one
+  long startFailure = 0;                      // of the transaction: a busy table's lock conflict, say
+  int startFailures = -1;                     // how many starts fail so; -1: every one
+  long prepareFailure = 0;                    // of every statement that names MEDICOS
+  long deleteFailure = 0;                     // of a DELETE of MEDICOS's rows
+  std::string refusedCrm;                     // a doctor with this register number is refused (a value too long)
+  std::vector<std::string> referencedCrms;    // rows with these register numbers another table refers to
   std::vector<std::uint64_t> referencedKeys;  // and the rows of these keys (GiveKeysForTests)
-  int executesBeforeLoss = -1;              // the connection goes at this execute (0: the first), and stays gone
-  int busyBlocks = 0;                       // this many blocks that change MEDICOS are refused as busy first
+  int executesBeforeLoss = -1;                // the connection goes at this execute (0: the first), and stays gone
+  int busyBlocks = 0;                         // this many blocks that change MEDICOS are refused as busy first
   enum class Commit { Kept, LostAfterKeeping, LostBeforeKeeping, Refused };
   Commit commit = Commit::Kept;
   std::function<void()> duringCommit;  // runs as the commit is asked for
