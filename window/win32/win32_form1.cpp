@@ -49,7 +49,7 @@ ControlClass ClassOf(const layout::Component& component) {
 
 // The keys that press a component from anywhere in the form, as a screen reader reads them.
 std::wstring ShortcutText(const layout::Component& component) {
-  if (component.controlKey == 0) return L"";
+  if (component.controlKey == 0) return std::wstring();
   return L"Ctrl+" + std::wstring(1, static_cast<wchar_t>(component.controlKey));
 }
 
