@@ -182,7 +182,9 @@ class StoppedReloadTest(LoadTestCase):
     def test_a_stop_before_the_commit_ends_the_reload_at_once_and_one_after_lets_it_commit(self):
         randomly = random.Random(31)
         stops = iter(STOPS * 2)
-        for route, lines, tries in (("embedded", 200000, 8), ("server", 200000, 8), ("50 ms link", 6000, 5)):
+        # STOPPED_RELOAD_LINES sets the register's size for a run by hand (1000000, say).
+        lines = int(os.environ.get("STOPPED_RELOAD_LINES", "200000"))
+        for route, lines, tries in (("embedded", lines, 8), ("server", lines, 8), ("50 ms link", 6000, 5)):
             month = Month(self, lines, route != "embedded")
             link = None
             if route == "50 ms link":
