@@ -42,10 +42,14 @@ class TerminalLoadWatch : public loading::LoadWatch {
   }
   void AfterCommit(loading::LoadState outcome) override {
     bound_.reset();
-    // Without an answer, the stop's notices made at the commit stay true.
-    if (outcome == loading::LoadState::Unknown) return;
+    // Without an answer, a second stop still says that the outcome cannot be known (exit 3).
+    if (outcome == loading::LoadState::Unknown) {
+      platform::RecordStops(messages::WritingDownTheOutcome(outcome) + "\n",
+                            messages::LoadStoppedDuringCommit(rowsIfIn_) + "\n", ExitLoadOutcomeUnknown);
+      return;
+    }
     const bool kept = outcome == loading::LoadState::Confirmed;
-    platform::RecordStops(messages::WritingDownTheAnswer(kept) + "\n",
+    platform::RecordStops(messages::WritingDownTheOutcome(outcome) + "\n",
                           messages::StoppedBeforeTheAnswerWasWritten(kept, rowsIfIn_) + "\n",
                           platform::StatusOfTheStop);
   }

@@ -343,11 +343,18 @@ std::string CommitUnanswered(int seconds, std::uint64_t rowsIfIn) {
                             {std::to_string(seconds), std::to_string(rowsIfIn)}));
 }
 
-std::string WritingDownTheAnswer(bool kept) {
-  return WithProgram(kept ? _("stopping: the database kept the load, and its record is being written to "
-                              "MedicosHistorico.txt; press Ctrl+C again to stop before it is.")
-                          : _("stopping: the database refused the load, and its record is being written to "
-                              "MedicosHistorico.txt; press Ctrl+C again to stop before it is."));
+std::string WritingDownTheOutcome(loading::LoadState outcome) {
+  if (outcome == loading::LoadState::Confirmed)
+    return WithProgram(
+        _("stopping: the database kept the load, and its record is being written to MedicosHistorico.txt; press "
+          "Ctrl+C again to stop before it is."));
+  if (outcome == loading::LoadState::NotKept)
+    return WithProgram(
+        _("stopping: the database refused the load, and its record is being written to MedicosHistorico.txt; "
+          "press Ctrl+C again to stop before it is."));
+  return WithProgram(
+      _("stopping: the connection was lost while the database kept the load, and its record is being written to "
+        "MedicosHistorico.txt; press Ctrl+C again to stop before it is."));
 }
 
 std::string StoppedBeforeTheAnswerWasWritten(bool kept, std::uint64_t rows) {

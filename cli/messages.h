@@ -66,11 +66,12 @@ std::string AskingWhetherKept();
 // cannot be known. `rowsIfIn`: what MEDICOS holds if it is.
 std::string LoadStoppedDuringCommit(std::uint64_t rowsIfIn);
 std::string CommitUnanswered(int seconds, std::uint64_t rowsIfIn);
-// Once the database has answered the commit, while its answer is written down (the
-// record, the list of changes): the line the first stop leaves, and the one a second
-// stop leaves as it ends the program. `kept`: the database kept the load, and MEDICOS
-// holds `rows` rows; otherwise nothing of it is in.
-std::string WritingDownTheAnswer(bool kept);
+// Once the commit is over, while its outcome is written down (the record, the list of
+// changes): the line the first stop leaves (`outcome`: Confirmed, NotKept, or Unknown when
+// the connection went), and the one a second stop leaves as it ends the program after an
+// answer. `kept`: the database kept the load, and MEDICOS holds `rows` rows; otherwise
+// nothing of it is in.
+std::string WritingDownTheOutcome(loading::LoadState outcome);
 std::string StoppedBeforeTheAnswerWasWritten(bool kept, std::uint64_t rows);
 // The connection went while the database kept the load: whether it is in cannot be known.
 std::string LoadOutcomeUnknown(std::uint64_t rowsIfIn);

@@ -129,6 +129,14 @@ class Link:
         except OSError:
             pass
 
+    def cut(self):
+        """Cuts every connection through the link, as a network that goes."""
+        for end in self.ends:
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
     def close(self):
         self.listener.close()
         for end in self.ends:
@@ -398,6 +406,31 @@ class StoppedReloadTest(LoadTestCase):
                               b"%d rows." % month.rows_after, load.err)
                 self.assertEqual(record["states"], [WRITTEN])
                 self.assert_next_reload_tells(link, database, month, record, went_in=True)
+
+    def test_a_stop_once_the_connection_went_during_the_commit_says_so(self):
+        month = Month(self, 3000, through_server=True)
+        database, link, changes, load = self.committing(month, Link.FOREVER, "lost")
+        # The record is written before the commit; its outcome waits for the history's turn.
+        history = os.open(os.path.join(self.home, "Drovante", "MedicosHistorico.txt"), os.O_RDWR)
+        self.addCleanup(os.close, history)
+        fcntl.lockf(history, fcntl.LOCK_EX, 1, HISTORY_TURN_BYTE)
+        link.cut()
+        lost = (b"migrar-medicos: stopping: the connection was lost while the database kept the load, and its "
+                b"record is being written to MedicosHistorico.txt; press Ctrl+C again to stop before it is.\n")
+        # Once the program has seen the connection go, it waits for its turn at the history.
+        waiting = ":%d " % os.fstat(history).st_ino
+        def blocked():
+            with open("/proc/locks") as locks:
+                return any("->" in line and waiting in line for line in locks)
+        load_case.wait_until(blocked, 60, "the program to wait for its turn at the history")
+        load.process.send_signal(signal.SIGINT)
+        time.sleep(0.5)
+        fcntl.lockf(history, fcntl.LOCK_UN, 1, HISTORY_TURN_BYTE)
+        self.assertNotIn(ASKING, load.err)
+        self.assertEqual(load.wait(60), 3, load.err)
+        self.assertIn(lost, load.err)
+        self.assertIn(b"If they are, MEDICOS holds %d rows." % month.rows_after, load.err)
+        self.assert_unconfirmed(link.connection(database.path), changes, month, [WRITTEN, UNKNOWN])
 
     def test_a_commit_cut_off_says_the_outcome_is_unknown_and_the_next_reload_tells_it(self):
         month = Month(self, 3000, through_server=True)
